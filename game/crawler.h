@@ -1,0 +1,50 @@
+// The crawler, the player's creature: a head cell and a heap-allocated doubly linked chain of
+// body segments, and the food it eats. It knows nothing of score, keys, time or drawing.
+#pragma once
+
+#include <cstdint>
+
+struct CrawlerSegment {
+    float x = 0;
+    float y = 0;
+    int32_t heading = 0; // the direction in which the head left this cell
+    CrawlerSegment* towardTail = nullptr;
+    CrawlerSegment* towardHead = nullptr;
+};
+
+// Results of stepCrawler; a positive result is the number of segments cut off.
+constexpr int32_t stepMoved = 0;
+constexpr int32_t stepWall = -1;
+constexpr int32_t stepAte = -2;
+
+// Results of turnCrawler.
+constexpr int32_t turnAccepted = 0;
+constexpr int32_t turnBadHeading = 1;
+constexpr int32_t turnSameHeading = 2;
+constexpr int32_t turnReverse = 3;
+constexpr int32_t turnAlreadyTaken = 4;
+
+class Crawler {
+  public:
+    // Seeds the random generator from the calendar time and places the first food.
+    Crawler();
+    ~Crawler();
+    Crawler(const Crawler&) = delete;
+    Crawler& operator=(const Crawler&) = delete;
+
+    int32_t stepCrawler();
+    int32_t turnCrawler(int32_t requested);
+    void growCrawler();
+    void resetCrawler();
+    void placeFood();
+
+    float headX, headY;
+    float startX, startY;
+    int32_t heading;
+    bool turnTaken;
+    CrawlerSegment* firstSegment;
+    CrawlerSegment* lastSegment;
+    float foodX, foodY;
+};
+
+extern Crawler crawler;

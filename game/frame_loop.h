@@ -1,0 +1,12 @@
+// The game's entry and its one loop, written once for every backend: start-up in its fixed
+// order, frames until the window closes or Quit is chosen, then shutdown.
+#pragma once
+
+extern bool quitRequested;
+
+// The whole run; returns the program's exit status. Each backend's entry point calls it.
+int runGame();
+
+void renderFrame();
+void stepIfDue();
+int resetStepTimer();

@@ -1,0 +1,40 @@
+// The game's program-wide records: score, lives and play-state flags, the step clock, and the
+// high-score table the game shows and submits into.
+#pragma once
+
+#include "scores/scores.h"
+
+#include <cstdint>
+
+// Direction codes: the crawler's heading and the turn-queue slots.
+constexpr int32_t directionUp = 0;
+constexpr int32_t directionDown = 1;
+constexpr int32_t directionRight = 2;
+constexpr int32_t directionLeft = 3;
+constexpr int32_t emptySlot = -1;
+
+struct GameState {
+    int32_t score = 0;
+    int32_t peak = 0; // the highest score reached in this game
+    int32_t lives = 3;
+    bool windowActive = true; // the window is not minimised: frames run only while set
+    bool gameOver = false;
+    bool started = false; // the step clock runs: the first arrow press of this game has come
+    bool scoresShown = false;
+    bool scoresFromGameOver = false;
+    bool submitted = false;
+};
+
+// The step clock on the high-resolution counter: one step every stepIntervalMs.
+struct StepTimer {
+    int64_t lastStepTick = 0;
+    double ticksPerMs = 0.0;
+};
+
+constexpr double stepIntervalMs = 64.0;
+
+extern GameState gameState;
+extern StepTimer stepTimer;
+extern ScoreTable scoreTable;
+
+constexpr const char* highScoreFileName = "highscores.dat";

@@ -1,0 +1,4 @@
+// Scene drawing (placeholder until presentation lands).
+#include "platform/scene.h"
+
+void drawScene() {}

@@ -1,0 +1,110 @@
+// The scripted backend's side of the operating-system interface: see scripted_os.h.
+#include "platform/scripted/scripted_os.h"
+
+#include "platform/messages.h"
+#include "platform/window.h"
+
+#include <filesystem>
+
+namespace scripted {
+
+Script script;
+
+void reset() { script = Script{}; }
+
+void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    script.messages.push_back(OsMessage{message, wParam, lParam});
+}
+
+void queueKeyDown(int virtualKey) { queueMessage(WM_KEYDOWN, static_cast<uint64_t>(virtualKey)); }
+
+void queueKeyUp(int virtualKey) { queueMessage(WM_KEYUP, static_cast<uint64_t>(virtualKey)); }
+
+void advanceMs(double milliseconds) {
+    script.counter += static_cast<int64_t>(milliseconds * static_cast<double>(script.frequency) /
+                                           1000.0);
+}
+
+} // namespace scripted
+
+using scripted::script;
+
+bool osCounterFrequency(int64_t& ticksPerSecond) {
+    if (script.frequencyFails)
+        return false;
+    ticksPerSecond = script.frequency;
+    return true;
+}
+
+int64_t osCounter() { return script.counter; }
+
+bool osPeekMessage(OsMessage& message) {
+    if (script.messages.empty())
+        return false;
+    message = script.messages.front();
+    script.messages.pop_front();
+    return true;
+}
+
+void osDispatchMessage(const OsMessage& message) {
+    windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
+}
+
+int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) { return 0; }
+
+void osPostQuitMessage(int exitCode) { scripted::queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode)); }
+
+int osMessageBox(const char* text, const char* title, unsigned style) {
+    script.boxes.push_back({text, title, style});
+    if (!script.answers.empty()) {
+        int answer = script.answers.front();
+        script.answers.pop_front();
+        return answer;
+    }
+    return (style & MB_YESNO) ? IDNO : IDOK;
+}
+
+void osHideCursor() { ++script.cursorHides; }
+
+FileKind osFileKind(const char* name) {
+    std::error_code error;
+    auto status = std::filesystem::status(name, error);
+    if (error || !std::filesystem::exists(status))
+        return FileKind::Missing;
+    return std::filesystem::is_directory(status) ? FileKind::Folder : FileKind::File;
+}
+
+bool osOpenWindow(GameWindow& window, int width, int height, const char*) {
+    ++script.windowsOpened;
+    if (script.windowFails)
+        return false;
+    if (script.openContext && !script.openContext(window, width, height))
+        return false;
+    // Handles that are never dereferenced: the window exists on paper.
+    static char paperWindow;
+    if (!window.window) {
+        window.instance = &paperWindow;
+        window.window = &paperWindow;
+        window.deviceContext = &paperWindow;
+        window.renderingContext = &paperWindow;
+    }
+    return true;
+}
+
+void osCloseWindow(GameWindow& window) {
+    ++script.windowsClosed;
+    if (script.closeContext)
+        script.closeContext(window);
+    window = GameWindow{};
+}
+
+void osPresentFrame(GameWindow&) {
+    ++script.framesPresented;
+    if (script.onPresent)
+        script.onPresent(script.framesPresented);
+}
+
+void osMakeGlyphLists(GameWindow&, const char* face, int height, int weight, unsigned listBase) {
+    if (script.makeGlyphLists)
+        script.makeGlyphLists(face, height, weight, listBase);
+}

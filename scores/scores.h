@@ -1,0 +1,32 @@
+// The high-score record, the table of ten and the file that holds one table. Both Brinx and
+// Tallyvex link this; the file is the only thing the two programs share.
+#pragma once
+
+#include <cstdint>
+
+// One result, 32 bytes, laid out in memory exactly as in the file (little-endian two's
+// complement). Only the bytes up to the name's first zero carry meaning; the bytes behind it are
+// kept and written back as they stand. An empty name marks an empty slot.
+struct ScoreEntry {
+    char name[20];
+    int32_t score;
+    int32_t peak;
+    int32_t lives;
+};
+static_assert(sizeof(ScoreEntry) == 32, "a score record is 32 bytes in memory and on disk");
+
+constexpr int scoreTableSize = 10;
+
+// Ten records, entry 0 the top; 320 bytes, the whole file.
+struct ScoreTable {
+    ScoreEntry entries[scoreTableSize];
+};
+static_assert(sizeof(ScoreTable) == 320, "a score table is 320 bytes");
+
+// Reads the first 320 bytes of the named file over the table; a short file fills it as far as it
+// goes. Returns 1, with the table untouched, when the file cannot be opened for reading.
+int loadScores(const char* fileName, ScoreTable& table);
+
+// Writes the ten records to the named file. Returns 0 when they all reached the file and 1
+// otherwise; a failed save never destroys what the file held before.
+int saveScores(const char* fileName, const ScoreTable& table);

@@ -1,0 +1,30 @@
+# Installs the Debian packages Brinx and its tests need, only those that are missing.
+# Sourced by play.sh and test.sh; safe to run again.
+brinx_packages=(
+    build-essential cmake pkg-config
+    libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+    libgl-dev libgl1-mesa-dri libegl-dev libegl-mesa0
+    python3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb openbox xdotool imagemagick x11-utils
+)
+
+install_missing_packages() {
+    local missing=() pkg
+    for pkg in "${brinx_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+build_brinx() {
+    cmake -S "$BRINX_ROOT" -B "$BRINX_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+        cmake --build "$BRINX_ROOT/build" -j "$(nproc)"
+}
