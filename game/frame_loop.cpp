@@ -3,7 +3,11 @@
 
 bool quitRequested = false;
 
-int runGame() { return 0; }
+int runGame() {
+    return 0;
+}
 void renderFrame() {}
 void stepIfDue() {}
-int resetStepTimer() { return 0; }
+int resetStepTimer() {
+    return 0;
+}

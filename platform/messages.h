@@ -38,5 +38,9 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // The low and high 16-bit words of a message parameter.
-constexpr unsigned lowWord(uint64_t value) { return static_cast<unsigned>(value & 0xFFFF); }
-constexpr unsigned highWord(uint64_t value) { return static_cast<unsigned>((value >> 16) & 0xFFFF); }
+constexpr unsigned lowWord(uint64_t value) {
+    return static_cast<unsigned>(value & 0xFFFF);
+}
+constexpr unsigned highWord(uint64_t value) {
+    return static_cast<unsigned>((value >> 16) & 0xFFFF);
+}

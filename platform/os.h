@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct GameWindow;
 
@@ -35,6 +36,9 @@ int osMessageBox(const char* text, const char* title, unsigned style);
 
 // Hides the mouse pointer over the game window for the rest of the run.
 void osHideCursor();
+
+// The folder that holds the game's executable, with no trailing separator.
+std::string osExecutableFolder();
 
 enum class FileKind { Missing, File, Folder };
 // What a name, relative to the working folder, is.

@@ -1,10 +1,79 @@
-// The game window and its window procedure (placeholder until presentation lands).
+// The game window, its view and fixed GL state, and the window procedure that every backend's
+// messages pass through.
 #include "platform/window.h"
+
+#include "game/game_state.h"
+#include "game/keyboard.h"
+#include "platform/bitmap_font.h"
+#include "platform/messages.h"
+#include "platform/os.h"
+
+#include <GL/gl.h>
 
 GameWindow gameWindow;
 
-bool openGameWindow() { return true; }
-void resizeView(int32_t, int32_t) {}
-void setupGlState() {}
-int64_t windowProc(void*, uint32_t, uint64_t, int64_t) { return 0; }
-void closeGameWindow() {}
+bool openGameWindow() {
+    if (!osOpenWindow(gameWindow, fieldWidth, fieldHeight, "Brinx"))
+        return false;
+    resizeView(fieldWidth, fieldHeight);
+    setupGlState();
+    return true;
+}
+
+// One field unit per client pixel, origin bottom-left, depth 0 (near) to 100 (far) along -z.
+// A larger window shows more black space; the scene keeps its size.
+void resizeView(int32_t width, int32_t height) {
+    if (height == 0)
+        height = 1;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, 0, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void setupGlState() {
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    // Of two things at the same depth the later one shows: the scene is layered by draw order.
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    bitmapFont.buildFont();
+}
+
+int64_t windowProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    switch (message) {
+    case WM_SIZE:
+        resizeView(static_cast<int32_t>(lowWord(static_cast<uint64_t>(lParam))),
+                   static_cast<int32_t>(highWord(static_cast<uint64_t>(lParam))));
+        return 0;
+    case WM_ACTIVATE:
+        // The high word is set while the window is minimised; losing the focus alone keeps
+        // the game running behind the other window.
+        gameState.windowActive = highWord(wParam) == 0;
+        return 0;
+    case WM_CLOSE:
+        // The window stays until the loop has ended and closeGameWindow runs.
+        osPostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        keyboardState.keys[wParam & 0xFF] = 1;
+        return 0;
+    case WM_KEYUP:
+        keyboardState.keys[wParam & 0xFF] = 0;
+        return 0;
+    case WM_SYSCOMMAND:
+        // Neither the screen saver nor monitor power-off may start while the game runs.
+        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER)
+            return 0;
+        break;
+    }
+    return osDefaultWindowProc(window, message, wParam, lParam);
+}
+
+void closeGameWindow() {
+    osCloseWindow(gameWindow);
+}

@@ -10,19 +10,25 @@ namespace scripted {
 
 Script script;
 
-void reset() { script = Script{}; }
+void reset() {
+    script = Script{};
+}
 
 void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     script.messages.push_back(OsMessage{message, wParam, lParam});
 }
 
-void queueKeyDown(int virtualKey) { queueMessage(WM_KEYDOWN, static_cast<uint64_t>(virtualKey)); }
+void queueKeyDown(int virtualKey) {
+    queueMessage(WM_KEYDOWN, static_cast<uint64_t>(virtualKey));
+}
 
-void queueKeyUp(int virtualKey) { queueMessage(WM_KEYUP, static_cast<uint64_t>(virtualKey)); }
+void queueKeyUp(int virtualKey) {
+    queueMessage(WM_KEYUP, static_cast<uint64_t>(virtualKey));
+}
 
 void advanceMs(double milliseconds) {
-    script.counter += static_cast<int64_t>(milliseconds * static_cast<double>(script.frequency) /
-                                           1000.0);
+    script.counter +=
+        static_cast<int64_t>(milliseconds * static_cast<double>(script.frequency) / 1000.0);
 }
 
 } // namespace scripted
@@ -36,7 +42,9 @@ bool osCounterFrequency(int64_t& ticksPerSecond) {
     return true;
 }
 
-int64_t osCounter() { return script.counter; }
+int64_t osCounter() {
+    return script.counter;
+}
 
 bool osPeekMessage(OsMessage& message) {
     if (script.messages.empty())
@@ -50,9 +58,13 @@ void osDispatchMessage(const OsMessage& message) {
     windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
 }
 
-int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) { return 0; }
+int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
 
-void osPostQuitMessage(int exitCode) { scripted::queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode)); }
+void osPostQuitMessage(int exitCode) {
+    scripted::queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode));
+}
 
 int osMessageBox(const char* text, const char* title, unsigned style) {
     script.boxes.push_back({text, title, style});
@@ -64,7 +76,13 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
     return (style & MB_YESNO) ? IDNO : IDOK;
 }
 
-void osHideCursor() { ++script.cursorHides; }
+void osHideCursor() {
+    ++script.cursorHides;
+}
+
+std::string osExecutableFolder() {
+    return script.executableFolder;
+}
 
 FileKind osFileKind(const char* name) {
     std::error_code error;

@@ -24,13 +24,14 @@ struct Script {
     bool frequencyFails = false;
     int64_t counter = 0;
     std::deque<OsMessage> messages;
-    std::deque<int> answers;          // the answers of the next message boxes, in order
-    std::vector<MessageBox> boxes;    // every box shown, in order
+    std::deque<int> answers;            // the answers of the next message boxes, in order
+    std::vector<MessageBox> boxes;      // every box shown, in order
+    std::string executableFolder = "."; // what osExecutableFolder answers
     int cursorHides = 0;
     int framesPresented = 0;
     int windowsOpened = 0;
     int windowsClosed = 0;
-    bool windowFails = false;         // osOpenWindow reports failure
+    bool windowFails = false; // osOpenWindow reports failure
     // Runs at every present, with the number of frames presented so far: a test queues the next
     // frame's keys or moves the clock here.
     std::function<void(int)> onPresent;
