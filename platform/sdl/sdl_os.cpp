@@ -1,33 +1,355 @@
-// The Linux backend (placeholder until it lands).
+// The Linux backend of the operating-system interface, over SDL2: the window and its OpenGL
+// context, SDL events translated into the game's Windows messages, message boxes, the pointer,
+// the counter and files. Glyph bitmaps come from FreeType (glyph_lists.cpp).
+#include "platform/messages.h"
 #include "platform/os.h"
+#include "platform/sdl/glyph_lists.h"
+#include "platform/sdl/window_icon.h"
+#include "platform/window.h"
 
-bool osCounterFrequency(int64_t&) {
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+
+namespace {
+
+struct SdlState {
+    bool videoStarted = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::deque<OsMessage> messages; // translated events and posted quits, oldest first
+};
+
+SdlState sdl;
+
+// Windows' WM_ACTIVATE low words.
+constexpr uint64_t inactive = 0;
+constexpr uint64_t active = 1;
+
+// Key codes of our own for keys the game does not read: Windows' codes for them, so none can
+// ever be one of the game's keys. Keys missing from the table all share unknownKey.
+constexpr int unknownKey = 0xFF;
+constexpr int vkF10 = 0x79;
+
+// One run of SDL keys that map onto consecutive virtual-key codes.
+struct KeyRun {
+    SDL_Keycode first;
+    SDL_Keycode last;
+    int firstCode;
+};
+
+constexpr KeyRun keyTable[] = {
+    // Letters whatever the case or Shift (SDL reports the unshifted key), main-row digits.
+    {SDLK_a, SDLK_z, 'A'},
+    {SDLK_0, SDLK_9, '0'},
+    {SDLK_BACKSPACE, SDLK_BACKSPACE, VK_BACK},
+    {SDLK_RETURN, SDLK_RETURN, VK_RETURN},
+    {SDLK_ESCAPE, SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_SPACE, SDLK_SPACE, VK_SPACE},
+    {SDLK_LEFT, SDLK_LEFT, VK_LEFT},
+    {SDLK_UP, SDLK_UP, VK_UP},
+    {SDLK_RIGHT, SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, SDLK_DOWN, VK_DOWN},
+    // Keys the game does not read.
+    {SDLK_TAB, SDLK_TAB, 0x09},
+    {SDLK_LSHIFT, SDLK_LSHIFT, 0x10},
+    {SDLK_RSHIFT, SDLK_RSHIFT, 0x10},
+    {SDLK_LCTRL, SDLK_LCTRL, 0x11},
+    {SDLK_RCTRL, SDLK_RCTRL, 0x11},
+    {SDLK_LALT, SDLK_LALT, 0x12},
+    {SDLK_RALT, SDLK_RALT, 0x12},
+    {SDLK_PAUSE, SDLK_PAUSE, 0x13},
+    {SDLK_CAPSLOCK, SDLK_CAPSLOCK, 0x14},
+    {SDLK_PAGEUP, SDLK_PAGEUP, 0x21},
+    {SDLK_PAGEDOWN, SDLK_PAGEDOWN, 0x22},
+    {SDLK_END, SDLK_END, 0x23},
+    {SDLK_HOME, SDLK_HOME, 0x24},
+    {SDLK_PRINTSCREEN, SDLK_PRINTSCREEN, 0x2C},
+    {SDLK_INSERT, SDLK_INSERT, 0x2D},
+    {SDLK_DELETE, SDLK_DELETE, 0x2E},
+    {SDLK_LGUI, SDLK_LGUI, 0x5B},
+    {SDLK_RGUI, SDLK_RGUI, 0x5C},
+    {SDLK_APPLICATION, SDLK_APPLICATION, 0x5D},
+    // The numeric keypad has digit codes of its own, which type nothing.
+    {SDLK_KP_0, SDLK_KP_0, 0x60},
+    {SDLK_KP_1, SDLK_KP_9, 0x61},
+    {SDLK_KP_MULTIPLY, SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, SDLK_KP_PLUS, 0x6B},
+    {SDLK_KP_ENTER, SDLK_KP_ENTER, 0x6C},
+    {SDLK_KP_MINUS, SDLK_KP_MINUS, 0x6D},
+    {SDLK_KP_PERIOD, SDLK_KP_PERIOD, 0x6E},
+    {SDLK_KP_DIVIDE, SDLK_KP_DIVIDE, 0x6F},
+    {SDLK_F1, SDLK_F12, 0x70},
+    {SDLK_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0x90},
+    {SDLK_SCROLLLOCK, SDLK_SCROLLLOCK, 0x91},
+    {SDLK_SEMICOLON, SDLK_SEMICOLON, 0xBA},
+    {SDLK_EQUALS, SDLK_EQUALS, 0xBB},
+    {SDLK_COMMA, SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, SDLK_MINUS, 0xBD},
+    {SDLK_PERIOD, SDLK_PERIOD, 0xBE},
+    {SDLK_SLASH, SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, SDLK_BACKQUOTE, 0xC0},
+    {SDLK_LEFTBRACKET, SDLK_LEFTBRACKET, 0xDB},
+    {SDLK_BACKSLASH, SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, SDLK_RIGHTBRACKET, 0xDD},
+    {SDLK_QUOTE, SDLK_QUOTE, 0xDE},
+};
+
+int virtualKey(SDL_Keycode key) {
+    for (const KeyRun& run : keyTable) {
+        if (key >= run.first && key <= run.last)
+            return run.firstCode + static_cast<int>(key - run.first);
+    }
+    return unknownKey;
+}
+
+void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam = 0) {
+    sdl.messages.push_back(OsMessage{message, wParam, lParam});
+}
+
+int64_t sizeParam(int width, int height) {
+    return static_cast<int64_t>((static_cast<uint32_t>(height) & 0xFFFF) << 16 |
+                                (static_cast<uint32_t>(width) & 0xFFFF));
+}
+
+void queueClientSize() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdl.window, &width, &height);
+    queueMessage(WM_SIZE, 0, sizeParam(width, height));
+}
+
+// Keys pressed with Alt held, and F10, are system keys, as on Windows: the game never records
+// them, so Alt combinations meant for the desktop do not steer the crawler.
+void translateKey(const SDL_KeyboardEvent& key) {
+    int code = virtualKey(key.keysym.sym);
+    bool system = (key.keysym.mod & KMOD_ALT) || code == vkF10 || code == 0x12;
+    uint32_t message = key.type == SDL_KEYDOWN ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                               : (system ? WM_SYSKEYUP : WM_KEYUP);
+    // A held key's repeats arrive as further key-downs with no key-up between.
+    queueMessage(message, static_cast<uint64_t>(code));
+}
+
+void translateWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+        queueMessage(WM_ACTIVATE, uint64_t{1} << 16 | inactive);
+        queueMessage(WM_SIZE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        queueMessage(WM_ACTIVATE, active);
+        queueClientSize();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        queueMessage(WM_SIZE, 0, sizeParam(event.data1, event.data2));
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        queueMessage(WM_CLOSE, 0);
+        break;
+    default:
+        // Focus changes are not passed on: losing the focus keeps the game running and clears
+        // no key.
+        break;
+    }
+}
+
+void translateEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        translateKey(event.key);
+        break;
+    case SDL_WINDOWEVENT:
+        translateWindowEvent(event.window);
+        break;
+    case SDL_QUIT:
+        // A termination signal closes the game like the close button.
+        queueMessage(WM_CLOSE, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void setWindowIcon() {
+    IconImage icon;
+    if (!decodeIcon(iconData, iconDataSize, icon))
+        return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(sdl.window, surface);
+    SDL_FreeSurface(surface);
+}
+
+// A window or context that cannot be made ends the game with a clear reason, never a crash.
+bool failOpening(const char* what) {
+    std::fprintf(stderr, "Brinx: %s: %s\n", what, SDL_GetError());
+    if (sdl.window)
+        SDL_DestroyWindow(sdl.window);
+    sdl.window = nullptr;
     return false;
 }
+
+} // namespace
+
+bool osCounterFrequency(int64_t& ticksPerSecond) {
+    uint64_t frequency = SDL_GetPerformanceFrequency();
+    if (frequency == 0)
+        return false;
+    ticksPerSecond = static_cast<int64_t>(frequency);
+    return true;
+}
+
 int64_t osCounter() {
-    return 0;
+    return static_cast<int64_t>(SDL_GetPerformanceCounter());
 }
-bool osPeekMessage(OsMessage&) {
-    return false;
+
+bool osPeekMessage(OsMessage& message) {
+    SDL_Event event;
+    while (sdl.messages.empty() && sdl.videoStarted && SDL_PollEvent(&event))
+        translateEvent(event);
+    if (sdl.messages.empty())
+        return false;
+    message = sdl.messages.front();
+    sdl.messages.pop_front();
+    return true;
 }
-void osDispatchMessage(const OsMessage&) {}
+
+void osDispatchMessage(const OsMessage& message) {
+    windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
+}
+
+// Alt+F4, moving, sizing and the rest belong to the window manager here; nothing is left over.
 int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
     return 0;
 }
-void osPostQuitMessage(int) {}
-int osMessageBox(const char*, const char*, unsigned) {
-    return 1;
+
+void osPostQuitMessage(int exitCode) {
+    queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode));
 }
-void osHideCursor() {}
+
+int osMessageBox(const char* text, const char* title, unsigned style) {
+    bool yesNo = (style & 0x0F) == MB_YESNO;
+    SDL_MessageBoxButtonData yesNoButtons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
+    };
+    SDL_MessageBoxButtonData okButton[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+         "OK"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags =
+        ((style & 0xF0) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) |
+        SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = nullptr; // no owner: the box stands on its own
+    box.title = title;
+    box.message = text;
+    box.numbuttons = yesNo ? 2 : 1;
+    box.buttons = yesNo ? yesNoButtons : okButton;
+    int answer = 0;
+    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+        // No box could be shown, or it was closed without a button: the answer of Escape.
+        std::fprintf(stderr, "Brinx: %s: %s\n", title, text);
+        return yesNo ? IDNO : IDOK;
+    }
+    return answer;
+}
+
+void osHideCursor() {
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
 std::string osExecutableFolder() {
-    return ".";
+    char* base = SDL_GetBasePath();
+    if (!base)
+        return ".";
+    std::string folder = base;
+    SDL_free(base);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
-FileKind osFileKind(const char*) {
-    return FileKind::Missing;
+
+FileKind osFileKind(const char* name) {
+    std::error_code error;
+    auto status = std::filesystem::status(name, error);
+    if (error || !std::filesystem::exists(status))
+        return FileKind::Missing;
+    return std::filesystem::is_directory(status) ? FileKind::Folder : FileKind::File;
 }
-bool osOpenWindow(GameWindow&, int, int, const char*) {
-    return false;
+
+bool osOpenWindow(GameWindow& window, int width, int height, const char* title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Brinx: cannot open a window (no display?): %s\n", SDL_GetError());
+        return false;
+    }
+    sdl.videoStarted = true;
+
+    // Double-buffered RGBA with a depth buffer, in a compatibility profile: the game draws in
+    // OpenGL 1.1 immediate mode.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    sdl.window = SDL_CreateWindow(title, 0, 0, width, height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!sdl.window)
+        return failOpening("cannot create the window");
+    sdl.context = SDL_GL_CreateContext(sdl.window);
+    if (!sdl.context)
+        return failOpening("cannot create an OpenGL context");
+    if (SDL_GL_MakeCurrent(sdl.window, sdl.context) != 0) {
+        SDL_GL_DeleteContext(sdl.context);
+        sdl.context = nullptr;
+        return failOpening("cannot make the OpenGL context current");
+    }
+    // Vertical sync where the driver offers it; elsewhere frames run as fast as it lets them.
+    SDL_GL_SetSwapInterval(1);
+    setWindowIcon();
+    SDL_DisableScreenSaver();
+    SDL_RaiseWindow(sdl.window);
+
+    window.instance = &sdl;
+    window.window = sdl.window;
+    window.deviceContext = sdl.window; // the window is its own drawing surface
+    window.renderingContext = sdl.context;
+    return true;
 }
-void osCloseWindow(GameWindow&) {}
-void osPresentFrame(GameWindow&) {}
-void osMakeGlyphLists(GameWindow&, const char*, int, int, unsigned) {}
+
+void osCloseWindow(GameWindow& window) {
+    if (window.renderingContext) {
+        SDL_GL_MakeCurrent(sdl.window, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(window.renderingContext));
+        sdl.context = nullptr;
+        window.renderingContext = nullptr;
+    }
+    window.deviceContext = nullptr;
+    if (window.window) {
+        SDL_DestroyWindow(static_cast<SDL_Window*>(window.window));
+        sdl.window = nullptr;
+        window.window = nullptr;
+    }
+    if (sdl.videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        sdl.videoStarted = false;
+    }
+    window.instance = nullptr;
+}
+
+void osPresentFrame(GameWindow& window) {
+    if (window.window)
+        SDL_GL_SwapWindow(static_cast<SDL_Window*>(window.window));
+}
+
+void osMakeGlyphLists(GameWindow&, const char* face, int height, int weight, unsigned listBase) {
+    makeFreeTypeGlyphLists(face, height, weight, listBase);
+}
