@@ -17,12 +17,17 @@ constexpr int32_t stepMoved = 0;
 constexpr int32_t stepWall = -1;
 constexpr int32_t stepAte = -2;
 
-// Results of turnCrawler.
+// Results of turnCrawler. A heading outside 0..3, the crawler's own or the requested one, is
+// refused as turnBadHeading.
 constexpr int32_t turnAccepted = 0;
 constexpr int32_t turnBadHeading = 1;
 constexpr int32_t turnSameHeading = 2;
 constexpr int32_t turnReverse = 3;
 constexpr int32_t turnAlreadyTaken = 4;
+
+// Where the food waits when the head and the body cover every cell: outside the view, so it is
+// never drawn, and beyond the walls, so the head never reaches it.
+constexpr float foodOffField = -100.0f;
 
 class Crawler {
   public:
@@ -42,9 +47,14 @@ class Crawler {
     float startX, startY;
     int32_t heading;
     bool turnTaken;
-    CrawlerSegment* firstSegment;
-    CrawlerSegment* lastSegment;
+    CrawlerSegment* firstSegment; // right behind the head
+    CrawlerSegment* lastSegment;  // the tail
     float foodX, foodY;
+
+  private:
+    void freeBody();
+    bool segmentAt(float x, float y) const;
+    bool freeFoodCellLeft() const;
 };
 
 extern Crawler crawler;

@@ -1,13 +1,136 @@
-// The game's entry and frame loop (placeholder until the rules land).
+// The game's entry and frame loop: start-up order, one frame whenever the message queue is
+// empty, the step clock that paces the crawler, and shutdown.
 #include "game/frame_loop.h"
+
+#include "game/crawler.h"
+#include "game/game_state.h"
+#include "game/keyboard.h"
+#include "game/menu.h"
+#include "platform/messages.h"
+#include "platform/os.h"
+#include "platform/scene.h"
+#include "platform/window.h"
+#include "update/update_check.h"
+
+#include <chrono>
 
 bool quitRequested = false;
 
-int runGame() {
-    return 0;
+namespace {
+
+struct ClockReading {
+    int64_t tick;
+    double ticksPerMs;
+    bool fromCounter;
+};
+
+// The pace comes from the high-resolution counter. Where its frequency cannot be read, the
+// system's monotonic clock stands in, so the crawler still steps every 64 ms.
+ClockReading readStepClock() {
+    int64_t frequency = 0;
+    if (osCounterFrequency(frequency) && frequency > 0)
+        return {osCounter(), static_cast<double>(frequency) / 1000.0, true};
+    using Clock = std::chrono::steady_clock;
+    constexpr double ticksPerSecond =
+        static_cast<double>(Clock::period::den) / static_cast<double>(Clock::period::num);
+    return {static_cast<int64_t>(Clock::now().time_since_epoch().count()), ticksPerSecond / 1000.0,
+            false};
 }
-void renderFrame() {}
-void stepIfDue() {}
+
+void applyStepResult(int32_t result) {
+    if (result == stepWall) {
+        gameState.gameOver = true;
+    } else if (result == stepAte) {
+        gameState.score += 1;
+        if (gameState.score > gameState.peak)
+            gameState.peak = gameState.score;
+    } else if (result > 0) {
+        gameState.score -= result;
+        gameState.lives -= 1;
+        if (gameState.lives <= 0)
+            gameState.gameOver = true;
+    }
+}
+
+// The turn at the front is used up whether the crawler takes it or not.
+void offerQueuedTurn() {
+    if (turnQueue.queuedTurns[0] == emptySlot)
+        return;
+    crawler.turnCrawler(turnQueue.queuedTurns[0]);
+    for (int slot = 0; slot + 1 < turnSlots; ++slot)
+        turnQueue.queuedTurns[slot] = turnQueue.queuedTurns[slot + 1];
+    turnQueue.queuedTurns[turnSlots - 1] = emptySlot;
+}
+
+void emptyTurnQueue() {
+    for (int slot = 0; slot < turnSlots; ++slot) {
+        turnQueue.pendingTurns[slot] = emptySlot;
+        turnQueue.queuedTurns[slot] = emptySlot;
+    }
+}
+
+} // namespace
+
 int resetStepTimer() {
-    return 0;
+    ClockReading reading = readStepClock();
+    stepTimer.ticksPerMs = reading.ticksPerMs;
+    stepTimer.lastStepTick = reading.tick;
+    return reading.fromCounter ? 0 : 1;
+}
+
+void stepIfDue() {
+    if (!gameState.started || gameState.gameOver || gameState.scoresShown)
+        return;
+    int64_t now = readStepClock().tick;
+    double elapsedMs = static_cast<double>(now - stepTimer.lastStepTick) / stepTimer.ticksPerMs;
+    if (elapsedMs < stepIntervalMs)
+        return;
+    offerQueuedTurn();
+    int32_t result = crawler.stepCrawler();
+    // Measured from after the step and never carried over: a long gap gives one step, not many.
+    resetStepTimer();
+    applyStepResult(result);
+}
+
+void renderFrame() {
+    // The picture shows the state before this frame's step; the step shows in the next frame.
+    drawScene();
+    stepIfDue();
+}
+
+int runGame() {
+    quitRequested = false;
+    if (!openGameWindow())
+        return 1;
+    selectSubmit();
+    checkForUpdates();
+    // After the update check, so its questions appear with the pointer visible.
+    osHideCursor();
+    scoreTable = ScoreTable{};
+    loadScores(highScoreFileName, scoreTable);
+    emptyTurnQueue();
+
+    // Holds the last message taken; its parameter is the exit status when the queue ends the run.
+    OsMessage message;
+    for (;;) {
+        if (osPeekMessage(message)) {
+            if (message.message == WM_QUIT)
+                break;
+            osDispatchMessage(message);
+            continue;
+        }
+        if (!gameState.windowActive)
+            continue;
+        renderFrame();
+        osPresentFrame(gameWindow);
+        handleFrameKeys();
+        if (quitRequested)
+            break;
+    }
+
+    closeGameWindow();
+    // Quit from the menu is a normal end, like closing the window, whatever key came last.
+    if (quitRequested)
+        return 0;
+    return static_cast<int>(message.wParam);
 }

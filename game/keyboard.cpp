@@ -1,8 +1,172 @@
-// Keyboard handling (placeholder until the rules land).
+// Keyboard handling, once a frame after the picture is shown: Escape, the arrows and the turn
+// queue, Enter for the game-over menu, typing the user name, and Backspace.
 #include "game/keyboard.h"
+
+#include "game/crawler.h"
+#include "game/frame_loop.h"
+#include "game/game_state.h"
+#include "game/menu.h"
+#include "platform/messages.h"
 
 KeyboardState keyboardState;
 TurnQueue turnQueue;
 NameEntry nameEntry;
 
-void handleFrameKeys() {}
+namespace {
+
+struct ArrowKey {
+    int virtualKey;
+    int32_t direction;
+    bool KeyboardState::*latch;
+};
+
+// The fixed order in which one frame's arrow presses are taken.
+constexpr ArrowKey arrowKeys[] = {
+    {VK_UP, directionUp, &KeyboardState::upLatch},
+    {VK_DOWN, directionDown, &KeyboardState::downLatch},
+    {VK_RIGHT, directionRight, &KeyboardState::rightLatch},
+    {VK_LEFT, directionLeft, &KeyboardState::leftLatch},
+};
+
+bool keyDown(int virtualKey) {
+    return keyboardState.keys[virtualKey] != 0;
+}
+
+void clearKey(int virtualKey) {
+    keyboardState.keys[virtualKey] = 0;
+}
+
+// Puts a direction in the first empty slot; false when all three are taken.
+bool putInFirstEmptySlot(int32_t (&slots)[turnSlots], int32_t direction) {
+    for (int32_t& slot : slots) {
+        if (slot == emptySlot) {
+            slot = direction;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isVertical(int32_t direction) {
+    return direction == directionUp || direction == directionDown;
+}
+
+void handleEscape() {
+    if (!keyDown(VK_ESCAPE)) {
+        keyboardState.escapeLatch = false;
+        return;
+    }
+    if (keyboardState.escapeLatch)
+        return;
+    keyboardState.escapeLatch = true;
+    if (gameState.scoresShown) {
+        gameState.scoresShown = false;
+        gameState.scoresFromGameOver = false;
+    } else if (!gameState.gameOver) {
+        gameState.scoresShown = true;
+    }
+}
+
+void startStepClock() {
+    gameState.started = true;
+    resetStepTimer();
+}
+
+void handleArrows() {
+    for (const ArrowKey& arrow : arrowKeys) {
+        bool& latch = keyboardState.*arrow.latch;
+        if (!keyDown(arrow.virtualKey) || latch)
+            continue;
+        latch = true;
+        if (gameState.gameOver) {
+            moveMenuSelection(arrow.direction);
+            continue;
+        }
+        if (!gameState.started)
+            startStepClock();
+        putInFirstEmptySlot(turnQueue.pendingTurns, arrow.direction);
+    }
+}
+
+// A turn that changes the crawler's axis goes into the queue ahead of this frame's other presses.
+void transferPendingTurns() {
+    int32_t heading = crawler.heading;
+    for (int32_t& pending : turnQueue.pendingTurns) {
+        if (pending == emptySlot || isVertical(pending) == isVertical(heading))
+            continue;
+        if (putInFirstEmptySlot(turnQueue.queuedTurns, pending))
+            pending = emptySlot;
+        break;
+    }
+    for (int32_t& pending : turnQueue.pendingTurns) {
+        if (pending != emptySlot && putInFirstEmptySlot(turnQueue.queuedTurns, pending))
+            pending = emptySlot;
+    }
+}
+
+void releaseArrowLatches() {
+    for (const ArrowKey& arrow : arrowKeys)
+        if (!keyDown(arrow.virtualKey))
+            keyboardState.*arrow.latch = false;
+}
+
+void handleEnter() {
+    if (!keyDown(VK_RETURN))
+        return;
+    if (gameState.gameOver && !gameState.scoresFromGameOver)
+        activateMenuItem();
+    clearKey(VK_RETURN);
+}
+
+// A full name drops the character; the press is used up either way.
+void typeCharacter(int virtualKey) {
+    if (nameEntry.length < nameMaxLength) {
+        nameEntry.text[nameEntry.length] = static_cast<char>(virtualKey);
+        nameEntry.length += 1;
+    }
+    clearKey(virtualKey);
+}
+
+// The lowest flagged code of the range is typed; any other stays flagged for a later frame.
+void typeFirstDownIn(int firstKey, int lastKey) {
+    for (int virtualKey = firstKey; virtualKey <= lastKey; ++virtualKey) {
+        if (keyDown(virtualKey)) {
+            typeCharacter(virtualKey);
+            return;
+        }
+    }
+}
+
+void typeName() {
+    if (!nameEntry.active)
+        return;
+    typeFirstDownIn('A', 'Z');
+    typeFirstDownIn('0', '9');
+    if (keyDown(VK_SPACE))
+        typeCharacter(VK_SPACE);
+}
+
+void handleBackspace() {
+    if (!keyDown(VK_BACK))
+        return;
+    if (gameState.scoresShown) {
+        gameState.scoresShown = false;
+        gameState.scoresFromGameOver = false;
+    } else if (nameEntry.active && nameEntry.length >= 1) {
+        nameEntry.text[nameEntry.length - 1] = 0;
+        nameEntry.length -= 1;
+    }
+    clearKey(VK_BACK);
+}
+
+} // namespace
+
+void handleFrameKeys() {
+    handleEscape();
+    handleArrows();
+    transferPendingTurns();
+    releaseArrowLatches();
+    handleEnter();
+    typeName();
+    handleBackspace();
+}
