@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // One result, 32 bytes, laid out in memory exactly as in the file (little-endian two's
 // complement). Only the bytes up to the name's first zero carry meaning; the bytes behind it are
@@ -23,10 +24,16 @@ struct ScoreTable {
 };
 static_assert(sizeof(ScoreTable) == 320, "a score table is 320 bytes");
 
+// The name as every reader shows it: the text up to its terminator. A damaged field with no
+// terminator in its 20 bytes shows its first 19 characters and is never read past its end.
+std::string entryName(const ScoreEntry& entry);
+
 // Reads the first 320 bytes of the named file over the table; a short file fills it as far as it
 // goes. Returns 1, with the table untouched, when the file cannot be opened for reading.
 int loadScores(const char* fileName, ScoreTable& table);
 
 // Writes the ten records to the named file. Returns 0 when they all reached the file and 1
-// otherwise; a failed save never destroys what the file held before.
+// otherwise; a failed save never destroys what the file held before. A regular file is replaced
+// whole by a complete new one (same permissions; through a symbolic link, its target is replaced);
+// a device or pipe is written in place.
 int saveScores(const char* fileName, const ScoreTable& table);
