@@ -1,0 +1,59 @@
+// What the update check adds to the game's start: with the check on, the embedded interpreter's
+// start and stop around a script that answers at once; with it off, two small file reads.
+#include "platform/scripted/scripted_os.h"
+#include "update/update_check.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A working folder with the settings file and the Python folders, and a game folder with a
+// script that needs no update.
+struct StartFolder {
+    explicit StartFolder(const char* setting) {
+        std::string pattern = (fs::temp_directory_path() / "brinx-update-bench-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        fs::create_directories(root / "game");
+        fs::create_directories(root / "work" / "Lib");
+        fs::create_directories(root / "work" / "DLLs");
+        std::ofstream(root / "work" / "check_for_updates.txt") << setting;
+        std::ofstream(root / "game" / "checkpy3.py")
+            << "def checkVersion(name, version):\n    return 0\n";
+        previous = fs::current_path();
+        fs::current_path(root / "work");
+        scripted::reset();
+        scripted::script.executableFolder = (root / "game").string();
+    }
+    ~StartFolder() {
+        fs::current_path(previous);
+        fs::remove_all(root);
+    }
+    fs::path root, previous;
+};
+
+void checkForUpdatesWithCheckOn(benchmark::State& state) {
+    StartFolder folder("1");
+    for (auto _ : state)
+        checkForUpdates();
+    if (!scripted::script.boxes.empty())
+        state.SkipWithError("the check showed a box");
+}
+BENCHMARK(checkForUpdatesWithCheckOn)->Unit(benchmark::kMillisecond);
+
+void checkForUpdatesWithCheckOff(benchmark::State& state) {
+    StartFolder folder("0");
+    for (auto _ : state)
+        checkForUpdates();
+}
+BENCHMARK(checkForUpdatesWithCheckOff)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

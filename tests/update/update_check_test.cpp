@@ -1,0 +1,466 @@
+// The start-up update check against the real embedded interpreter: small checkpy3.py scripts are
+// written into a temporary game folder, the settings files into a temporary working folder, and
+// message boxes are answered and recorded by the scripted backend.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "platform/messages.h"
+#include "platform/scripted/scripted_os.h"
+#include "update/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// Boxes compare and print whole, so a failure shows which box differs.
+namespace scripted {
+bool operator==(const MessageBox& a, const MessageBox& b) {
+    return a.text == b.text && a.title == b.title && a.style == b.style;
+}
+std::ostream& operator<<(std::ostream& out, const MessageBox& box) {
+    return out << "{\"" << box.title << "\", \"" << box.text << "\", " << box.style << "}";
+}
+} // namespace scripted
+
+namespace {
+
+const scripted::MessageBox checkQuestion{
+    "Would you like Brinx to check for updates each time it starts up?\n(Edit the "
+    "'check_for_updates.txt' file to change)",
+    "Check For Updates", MB_YESNO | MB_ICONQUESTION};
+const scripted::MessageBox foldersWarning{
+    "The 'Lib' and/or 'DLLs' directories for Python are not in the\nprogram folder. If you "
+    "already have Python 3 installed you can continue anyway, otherwise the program will skip "
+    "the update check. Continue? (This message will not be displayed again if you click 'Yes')",
+    "Warning", MB_YESNO | MB_ICONWARNING};
+const scripted::MessageBox settingsFileFatal{
+    "A fatal error has occurred. Could not create file 'check_for_updates.txt'. Program will now "
+    "close.\n(If you are not already, try running the program as an Administrator)",
+    "Fatal Error", MB_OK | MB_ICONWARNING};
+const scripted::MessageBox markerFileFatal{
+    "A fatal error has occurred. Could not create file 'dirCheckFile.txt'. Program will now "
+    "close.\n(If you are not already, try running the program as an Administrator)",
+    "Fatal Error", MB_OK | MB_ICONWARNING};
+const scripted::MessageBox scriptMissing{
+    "The file 'checkpy3.py' is missing. Update checking cannot continue.", "Warning",
+    MB_OK | MB_ICONWARNING};
+const scripted::MessageBox scriptTampered{
+    "The file 'checkpy3.py' has been tampered with. Update checking cannot continue.", "Warning",
+    MB_OK | MB_ICONWARNING};
+const scripted::MessageBox updateRequired{"You need to update the program.", "Update Required",
+                                          MB_OK | MB_ICONWARNING};
+
+using Boxes = std::vector<scripted::MessageBox>;
+
+// A checkVersion that answers 1 only to the arguments the game must pass.
+const char* const answersOne = "def checkVersion(name, version):\n"
+                               "    return 1 if (name, version) == ('brinx', '1.0') else 0\n";
+const char* const answersZero = "def checkVersion(name, version):\n    return 0\n";
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh game folder and working folder for every test; the test runs in the working folder.
+class UpdateCheck : public testing::Test {
+  protected:
+    void SetUp() override {
+        scripted::reset();
+        std::string pattern = (fs::temp_directory_path() / "brinx-update-XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        gameFolder = root / "game";
+        workFolder = root / "work";
+        fs::create_directories(gameFolder);
+        fs::create_directories(workFolder);
+        previousFolder = fs::current_path();
+        fs::current_path(workFolder);
+        scripted::script.executableFolder = gameFolder.string();
+    }
+
+    void TearDown() override {
+        fs::current_path(previousFolder);
+        fs::remove_all(root);
+    }
+
+    // The check on, with the Python folders beside the program.
+    void turnCheckOn() {
+        writeFile("check_for_updates.txt", "1");
+        fs::create_directory("Lib");
+        fs::create_directory("DLLs");
+    }
+
+    void writeScript(const fs::path& folder, const std::string& source) {
+        writeFile(folder / "checkpy3.py", source);
+    }
+
+    // A checkpy3.py that leaves a marker file when it runs at all, and asks for an update.
+    std::string plantedScript() const {
+        return "open(r'" + plantedMarker().string() + "', 'w').close()\n" + answersOne;
+    }
+    fs::path plantedMarker() const { return root / "planted-script-ran"; }
+
+    fs::path root, gameFolder, workFolder, previousFolder;
+};
+
+// Names a case of a table after its description.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& param) const {
+        std::string name = param.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    }
+};
+
+// ---- The call into the script ----------------------------------------------------------------
+
+struct ScriptCase {
+    const char* what;
+    std::string source;
+    Boxes boxes;
+};
+void PrintTo(const ScriptCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ScriptAnswers : public UpdateCheck, public testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptAnswers, ShowsOnlyWhatTheUserMustKnowAndStopsTheInterpreter) {
+    turnCheckOn();
+    writeScript(gameFolder, GetParam().source);
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, GetParam().boxes);
+    EXPECT_FALSE(Py_IsInitialized());
+}
+
+const std::string checkVersionReturning = "def checkVersion(name, version):\n    return ";
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateCheck, ScriptAnswers,
+    testing::Values(
+        ScriptCase{"one", answersOne, {updateRequired}},
+        ScriptCase{"true", checkVersionReturning + "True\n", {updateRequired}},
+        ScriptCase{"two", checkVersionReturning + "2\n", {}}, ScriptCase{"zero", answersZero, {}},
+        ScriptCase{"the string 1", checkVersionReturning + "'1'\n", {}},
+        ScriptCase{"none", "def checkVersion(name, version):\n    pass\n", {}},
+        ScriptCase{"too big for a long", checkVersionReturning + "2 ** 80\n", {}},
+        ScriptCase{"raises", "def checkVersion(name, version):\n    raise RuntimeError('x')\n", {}},
+        ScriptCase{"wrong arguments", "def checkVersion():\n    return 1\n", {}},
+        ScriptCase{
+            "asks to exit", "import sys\ndef checkVersion(name, version):\n    sys.exit(1)\n", {}},
+        ScriptCase{
+            "syntax error", "def checkVersion(name, version)\n    return 1\n", {scriptMissing}},
+        ScriptCase{"raises while imported", "raise ImportError('x')\n", {scriptMissing}},
+        ScriptCase{"exits while imported", "import sys\nsys.exit(3)\n", {scriptMissing}},
+        ScriptCase{"no checkVersion",
+                   "def checkversion(name, version):\n    return 1\n",
+                   {scriptTampered}},
+        ScriptCase{"checkVersion not callable", "checkVersion = 1\n", {scriptTampered}}),
+    CaseName());
+
+TEST_F(UpdateCheck, AMissingScriptIsReported) {
+    turnCheckOn();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{scriptMissing});
+    EXPECT_FALSE(Py_IsInitialized());
+}
+
+TEST_F(UpdateCheck, TheInterpreterStartsAfreshAtEveryCall) {
+    turnCheckOn();
+    for (int run = 0; run < 12; ++run) {
+        writeScript(gameFolder, run % 2 ? answersOne : answersZero);
+        scripted::script.boxes.clear();
+        checkForUpdates();
+        EXPECT_EQ(scripted::script.boxes, run % 2 ? Boxes{updateRequired} : Boxes{}) << run;
+    }
+    EXPECT_FALSE(Py_IsInitialized());
+}
+
+// ---- Where the script may come from ----------------------------------------------------------
+
+// Sets an environment variable for one test.
+struct ScopedVariable {
+    ScopedVariable(const char* variable, const std::string& value) : name(variable) {
+        setenv(variable, value.c_str(), 1);
+    }
+    ~ScopedVariable() { unsetenv(name); }
+    const char* name;
+};
+
+TEST_F(UpdateCheck, AScriptInTheWorkingFolderNeverRuns) {
+    turnCheckOn();
+    writeScript(workFolder, plantedScript());
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{scriptMissing});
+    EXPECT_FALSE(fs::exists(plantedMarker()));
+
+    scripted::script.boxes.clear();
+    writeScript(gameFolder, answersZero);
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{});
+    EXPECT_FALSE(fs::exists(plantedMarker()));
+}
+
+TEST_F(UpdateCheck, TheGameFolderLeadsTheSearchPathAndTheWorkingFolderIsNotOnIt) {
+    turnCheckOn();
+    writeScript(gameFolder, "import os, sys\n"
+                            "def checkVersion(name, version):\n"
+                            "    path = [os.path.abspath(entry) for entry in sys.path]\n"
+                            "    return int(path[0] == r'" +
+                                gameFolder.string() +
+                                "'\n"
+                                "               and os.getcwd() not in path\n"
+                                "               and sys.flags.isolated == 1\n"
+                                "               and sys.dont_write_bytecode)\n");
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+}
+
+TEST_F(UpdateCheck, TheWorkingFolderServesWhenItIsTheGamesFolder) {
+    turnCheckOn();
+    writeScript(workFolder, answersOne);
+    scripted::script.executableFolder = workFolder.string();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+}
+
+TEST_F(UpdateCheck, TheEnvironmentCannotBringInAnotherScript) {
+    turnCheckOn();
+    fs::path planted = root / "planted";
+    fs::create_directories(planted);
+    writeScript(planted, plantedScript());
+    std::string userSite = ".local/lib/python" + std::to_string(PY_MAJOR_VERSION) + "." +
+                           std::to_string(PY_MINOR_VERSION) + "/site-packages";
+    fs::create_directories(root / "home" / userSite);
+    writeScript(root / "home" / userSite, plantedScript());
+    writeScript(gameFolder, answersZero);
+    {
+        ScopedVariable path("PYTHONPATH", planted.string());
+        ScopedVariable home("PYTHONHOME", planted.string());
+        ScopedVariable user("PYTHONUSERBASE", (root / "home" / ".local").string());
+        ScopedVariable startup("PYTHONSTARTUP", (planted / "checkpy3.py").string());
+        checkForUpdates();
+    }
+    EXPECT_EQ(scripted::script.boxes, Boxes{});
+    EXPECT_FALSE(fs::exists(plantedMarker()));
+}
+
+TEST_F(UpdateCheck, NoBytecodeIsWrittenBesideTheGame) {
+    turnCheckOn();
+    writeFile(gameFolder / "helper.py", "ANSWER = 1\n");
+    writeScript(gameFolder,
+                "import helper\ndef checkVersion(name, version):\n    return helper.ANSWER\n");
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+    EXPECT_FALSE(fs::exists(gameFolder / "__pycache__"));
+}
+
+// ---- The settings file -----------------------------------------------------------------------
+
+struct SettingCase {
+    const char* what;
+    std::string content;
+    bool checkOn;
+};
+void PrintTo(const SettingCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class SettingsFile : public UpdateCheck, public testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingsFile, OnlyAFirstCharacterOneTurnsTheCheckOn) {
+    turnCheckOn();
+    writeFile("check_for_updates.txt", GetParam().content);
+    writeScript(gameFolder, answersOne);
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, GetParam().checkOn ? Boxes{updateRequired} : Boxes{});
+    EXPECT_EQ(readFile("check_for_updates.txt"), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateCheck, SettingsFile,
+    testing::Values(SettingCase{"one", "1", true}, SettingCase{"ten", "10", true},
+                    SettingCase{"one_line_end", "1\n", true}, SettingCase{"space_one", " 1", false},
+                    SettingCase{"zero", "0", false}, SettingCase{"letter", "y", false},
+                    SettingCase{"empty", "", false}),
+    CaseName());
+
+struct FirstStartCase {
+    const char* what;
+    int answer;
+    std::string remembered;
+    Boxes boxes;
+};
+void PrintTo(const FirstStartCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class FirstStart : public UpdateCheck, public testing::WithParamInterface<FirstStartCase> {};
+
+TEST_P(FirstStart, AsksOnceAndRemembersTheAnswer) {
+    fs::create_directory("Lib");
+    fs::create_directory("DLLs");
+    writeScript(gameFolder, answersOne);
+    scripted::script.answers = {GetParam().answer};
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, GetParam().boxes);
+    EXPECT_EQ(readFile("check_for_updates.txt"), GetParam().remembered);
+
+    // The next start asks nothing.
+    Boxes firstBoxes = scripted::script.boxes;
+    scripted::script.boxes.clear();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes(firstBoxes.begin() + 1, firstBoxes.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateCheck, FirstStart,
+    testing::Values(FirstStartCase{"Yes", IDYES, "1", {checkQuestion, updateRequired}},
+                    FirstStartCase{"No", IDNO, "0", {checkQuestion}}),
+    CaseName());
+
+// ---- The Python folders and the marker file --------------------------------------------------
+
+struct FoldersCase {
+    const char* what;
+    FileKind lib, dlls;
+    bool warned;
+};
+void PrintTo(const FoldersCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PythonFolders : public UpdateCheck, public testing::WithParamInterface<FoldersCase> {};
+
+void makeName(const char* name, FileKind kind) {
+    if (kind == FileKind::Folder)
+        fs::create_directory(name);
+    else if (kind == FileKind::File)
+        writeFile(name, "");
+}
+
+TEST_P(PythonFolders, AreBothNeededToSkipTheWarning) {
+    writeFile("check_for_updates.txt", "1");
+    makeName("Lib", GetParam().lib);
+    makeName("DLLs", GetParam().dlls);
+    writeScript(gameFolder, answersOne);
+    checkForUpdates(); // the warning, if any, answered No
+    EXPECT_EQ(scripted::script.boxes,
+              GetParam().warned ? Boxes{foldersWarning} : Boxes{updateRequired});
+    EXPECT_FALSE(fs::exists("dirCheckFile.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateCheck, PythonFolders,
+    testing::Values(FoldersCase{"both_folders", FileKind::Folder, FileKind::Folder, false},
+                    FoldersCase{"DLLs_a_file", FileKind::Folder, FileKind::File, true},
+                    FoldersCase{"Lib_a_file", FileKind::File, FileKind::Folder, true},
+                    FoldersCase{"no_DLLs", FileKind::Folder, FileKind::Missing, true},
+                    FoldersCase{"no_Lib", FileKind::Missing, FileKind::Folder, true},
+                    FoldersCase{"neither", FileKind::Missing, FileKind::Missing, true}),
+    CaseName());
+
+TEST_F(UpdateCheck, NoToTheFoldersWarningSkipsThisStartOnly) {
+    writeFile("check_for_updates.txt", "1");
+    writeScript(gameFolder, answersOne);
+    scripted::script.answers = {IDNO, IDNO};
+    checkForUpdates();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, (Boxes{foldersWarning, foldersWarning}));
+    EXPECT_FALSE(fs::exists("dirCheckFile.txt"));
+}
+
+TEST_F(UpdateCheck, YesToTheFoldersWarningIsRememberedInAnEmptyMarker) {
+    writeFile("check_for_updates.txt", "1");
+    writeScript(gameFolder, answersOne);
+    scripted::script.answers = {IDYES};
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, (Boxes{foldersWarning, updateRequired}));
+    ASSERT_EQ(osFileKind("dirCheckFile.txt"), FileKind::File);
+    EXPECT_EQ(readFile("dirCheckFile.txt"), "");
+
+    scripted::script.boxes.clear();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+}
+
+TEST_F(UpdateCheck, AMarkerThatIsAFolderDoesNotCount) {
+    writeFile("check_for_updates.txt", "1");
+    fs::create_directory("dirCheckFile.txt");
+    checkForUpdates(); // answered No
+    EXPECT_EQ(scripted::script.boxes, Boxes{foldersWarning});
+}
+
+TEST_F(UpdateCheck, AFirstStartWithoutPythonFoldersAsksBothQuestions) {
+    writeScript(gameFolder, answersOne);
+    scripted::script.answers = {IDYES, IDYES};
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, (Boxes{checkQuestion, foldersWarning, updateRequired}));
+    EXPECT_EQ(readFile("check_for_updates.txt"), "1");
+    EXPECT_EQ(readFile("dirCheckFile.txt"), "");
+}
+
+// ---- The two fatal errors --------------------------------------------------------------------
+
+// Checked in the child process as it exits: the boxes shown, in order, and no interpreter.
+Boxes expectedBeforeExit;
+
+void reportBoxesAtExit() {
+    bool asExpected = scripted::script.boxes == expectedBeforeExit && !Py_IsInitialized();
+    std::fprintf(stderr, asExpected ? "boxes as expected\n" : "boxes differ\n");
+}
+
+class FatalError : public UpdateCheck {
+  protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        UpdateCheck::SetUp();
+    }
+};
+
+TEST_F(FatalError, WhenTheSettingsFileCannotBeCreated) {
+    fs::create_directory("check_for_updates.txt");
+    turnCheckOn(); // fails to write the file; the Python folders are there
+    writeScript(gameFolder, answersOne);
+    expectedBeforeExit = {settingsFileFatal};
+    EXPECT_EXIT(
+        {
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+        },
+        testing::ExitedWithCode(1), "boxes as expected");
+}
+
+TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
+    writeFile("check_for_updates.txt", "1");
+    fs::create_directory("dirCheckFile.txt");
+    writeScript(gameFolder, answersOne);
+    scripted::script.answers = {IDYES};
+    expectedBeforeExit = {foldersWarning, markerFileFatal};
+    EXPECT_EXIT(
+        {
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+        },
+        testing::ExitedWithCode(1), "boxes as expected");
+}
+
+} // namespace
