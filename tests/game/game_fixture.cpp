@@ -1,0 +1,94 @@
+// The game tests' common start: see game_fixture.h.
+#include "game_fixture.h"
+
+#include "game/frame_loop.h"
+#include "game/game_state.h"
+#include "game/keyboard.h"
+#include "game/menu.h"
+#include "platform/messages.h"
+#include "platform/os.h"
+#include "platform/scripted/scripted_os.h"
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <string>
+
+void GameTest::SetUp() {
+    scripted::reset();
+    gameState = GameState{};
+    stepTimer = StepTimer{};
+    scoreTable = ScoreTable{};
+    keyboardState = KeyboardState{};
+    turnQueue = TurnQueue{};
+    nameEntry = NameEntry{};
+    gameOverMenu = GameOverMenu{};
+    writeErrorShown = false;
+    quitRequested = false;
+    gameWindow = GameWindow{};
+
+    // The crawler as a fresh game finds it, with the food in a corner no test walks into by chance.
+    crawler.resetCrawler();
+    crawler.heading = directionUp;
+    crawler.turnTaken = false;
+    crawler.foodX = 760;
+    crawler.foodY = 560;
+
+    originalFolder = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "brinx-game-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    workFolder = pattern;
+    std::filesystem::current_path(workFolder);
+}
+
+void GameTest::TearDown() {
+    std::filesystem::current_path(originalFolder);
+    std::filesystem::remove_all(workFolder);
+    crawler.resetCrawler();
+}
+
+void runFrame() {
+    OsMessage message;
+    while (osPeekMessage(message))
+        osDispatchMessage(message);
+    if (!gameState.windowActive)
+        return;
+    renderFrame();
+    osPresentFrame(gameWindow);
+    handleFrameKeys();
+}
+
+void keyDown(int virtualKey) {
+    scripted::queueKeyDown(virtualKey);
+}
+
+void keyUp(int virtualKey) {
+    scripted::queueKeyUp(virtualKey);
+}
+
+void setBody(Crawler& target, const std::vector<Cell>& cells, int32_t heading) {
+    // Only the body changes: the head, the heading and the food stay where the test put them.
+    float headX = target.headX, headY = target.headY;
+    float foodX = target.foodX, foodY = target.foodY;
+    int32_t savedHeading = target.heading;
+    target.resetCrawler();
+    target.heading = heading;
+    for (const Cell& cell : cells) {
+        target.growCrawler();
+        target.lastSegment->x = cell.first;
+        target.lastSegment->y = cell.second;
+        target.lastSegment->heading = heading;
+    }
+    target.heading = savedHeading;
+    target.headX = headX;
+    target.headY = headY;
+    target.foodX = foodX;
+    target.foodY = foodY;
+}
+
+std::vector<Cell> bodyCells(const Crawler& target) {
+    std::vector<Cell> cells;
+    for (const CrawlerSegment* segment = target.firstSegment; segment;
+         segment = segment->towardTail)
+        cells.emplace_back(segment->x, segment->y);
+    return cells;
+}

@@ -1,0 +1,33 @@
+// What every game test starts from: the game's program-wide records back at their start values,
+// a fresh scripted operating system, and a private working folder for highscores.dat.
+#pragma once
+
+#include "game/crawler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+using Cell = std::pair<float, float>;
+
+class GameTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path originalFolder;
+    std::filesystem::path workFolder;
+};
+
+// One pass of the game's loop as runGame makes it: every waiting message goes through the window
+// procedure, then, unless the window is minimised, one frame: picture and step, present, keys.
+void runFrame();
+// The key's down and up messages, taken before the next frame.
+void keyDown(int virtualKey);
+void keyUp(int virtualKey);
+
+// Gives a crawler the body on the given cells, first segment first, each with the given heading.
+void setBody(Crawler& crawler, const std::vector<Cell>& cells, int32_t heading);
+std::vector<Cell> bodyCells(const Crawler& crawler);
