@@ -98,7 +98,7 @@ class UpdateCheck : public testing::Test {
         fs::remove_all(root);
     }
 
-    // The check on, with the Python folders beside the program.
+    // The check on, with the Python folders in the working folder, where the game looks for them.
     void turnCheckOn() {
         writeFile("check_for_updates.txt", "1");
         fs::create_directory("Lib");
@@ -428,17 +428,13 @@ void reportBoxesAtExit() {
     std::fprintf(stderr, asExpected ? "boxes as expected\n" : "boxes differ\n");
 }
 
-class FatalError : public UpdateCheck {
-  protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        UpdateCheck::SetUp();
-    }
-};
+// The child is forked where the test stands, so the parent's tear-down clears its folders.
+using FatalError = UpdateCheck;
 
 TEST_F(FatalError, WhenTheSettingsFileCannotBeCreated) {
     fs::create_directory("check_for_updates.txt");
-    turnCheckOn(); // fails to write the file; the Python folders are there
+    fs::create_directory("Lib");
+    fs::create_directory("DLLs");
     writeScript(gameFolder, answersOne);
     expectedBeforeExit = {settingsFileFatal};
     EXPECT_EXIT(
