@@ -108,11 +108,12 @@ bool pythonUsable() {
 }
 
 // Puts the game's folder in front of the module search path, so the update script and whatever
-// it imports come from beside the game first.
+// it imports come from beside the game first. A folder that is not absolute would be looked up
+// from the working folder, so then nothing is put there and the script is not found.
 bool putGameFolderFirst() {
     std::string folder = osExecutableFolder();
-    if (folder.empty())
-        folder = "/"; // the root folder; an empty entry would mean the working folder
+    if (folder.empty() || folder.front() != '/')
+        return false;
     PyObject* searchPath = PySys_GetObject("path"); // borrowed
     PyObject* entry = PyUnicode_DecodeFSDefault(folder.c_str());
     bool put = searchPath && entry && PyList_Insert(searchPath, 0, entry) == 0;

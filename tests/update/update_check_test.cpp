@@ -242,6 +242,15 @@ TEST_F(UpdateCheck, TheWorkingFolderServesWhenItIsTheGamesFolder) {
     EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
 }
 
+TEST_F(UpdateCheck, AGameFolderThatIsNotAbsoluteIsNotSearched) {
+    turnCheckOn();
+    writeScript(workFolder, plantedScript());
+    scripted::script.executableFolder = ".";
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{scriptMissing});
+    EXPECT_FALSE(fs::exists(plantedMarker()));
+}
+
 TEST_F(UpdateCheck, TheEnvironmentCannotBringInAnotherScript) {
     turnCheckOn();
     fs::path planted = root / "planted";
