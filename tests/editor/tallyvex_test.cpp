@@ -1,0 +1,284 @@
+// Tallyvex sessions: the built program runs in a private folder on a given standard input, and its
+// whole output, its exit status and the score file's bytes afterwards are compared exactly.
+#include "scores/scores.h"
+#include "tests/scores/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::string output;
+    int status = -1;
+};
+
+// Runs Tallyvex in the folder with the arguments and standard input; as "nobody" when asked and
+// the tests run as root.
+Outcome runTallyvex(const TempFolder& folder, const std::vector<std::string>& args,
+                    const std::string& input, bool asNobody) {
+    writeFile(folder / "stdin", input);
+    std::vector<char*> argv{const_cast<char*>(TALLYVEX)};
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int in = open((folder / "stdin").c_str(), O_RDONLY);
+        int out = open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            chdir(folder.path().c_str()) != 0) {
+            _exit(126);
+        }
+        if (asNobody && geteuid() == 0 && (setgid(nobodyId) != 0 || setuid(nobodyId) != 0)) {
+            _exit(126);
+        }
+        execv(TALLYVEX, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return Outcome{readFile(folder / "stdout"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// The file every session starts from: short, long and unterminated names, empty slots with and
+// without numbers, negative numbers, and ten bytes behind the table that only a save drops.
+ScoreTable sampleTable() {
+    struct Row {
+        const char* name;
+        std::size_t size;
+        int32_t score, peak, lives;
+    };
+    const Row rows[scoreTableSize] = {
+        {"alice\0zzzz", 10, 50, 60, 3}, {"bartholomew", 11, 40, 45, 2},
+        {"carol123", 8, 30, 31, 1},     {"", 0, 0, 0, 0},
+        {"dave", 4, -5, 0, -1},         {"ABCDEFGHIJKLMNOPQRST", 20, 20, 21, 0},
+        {"evelyn7", 7, 10, 12, 3},      {"", 0, 7, 8, 9},
+        {"frank", 5, 5, 5, 1},          {"gina", 4, 1, 1, 0},
+    };
+    ScoreTable table{};
+    for (int i = 0; i < scoreTableSize; ++i) {
+        std::memcpy(table.entries[i].name, rows[i].name, rows[i].size);
+        table.entries[i].score = rows[i].score;
+        table.entries[i].peak = rows[i].peak;
+        table.entries[i].lives = rows[i].lives;
+    }
+    return table;
+}
+
+std::string bytesOf(const ScoreTable& table) {
+    return std::string(reinterpret_cast<const char*>(&table), sizeof table);
+}
+
+const std::string sampleFile = bytesOf(sampleTable()) + "trailing..";
+
+const std::string listing = "ID\tUsername\tScore\t\tPeak\t\tLives\n"
+                            "0\talice\t\t50\t\t60\t\t3\n"
+                            "1\tbartholomew\t40\t\t45\t\t2\n"
+                            "2\tcarol123\t30\t\t31\t\t1\n"
+                            "3\t\t\t0\t\t0\t\t0\n"
+                            "4\tdave\t\t-5\t\t0\t\t-1\n"
+                            "5\tABCDEFGHIJKLMNOPQRS\t20\t\t21\t\t0\n"
+                            "6\tevelyn7\t\t10\t\t12\t\t3\n"
+                            "7\t\t\t7\t\t8\t\t9\n"
+                            "8\tfrank\t\t5\t\t5\t\t1\n"
+                            "9\tgina\t\t1\t\t1\t\t0\n"
+                            "\n";
+const std::string mainMenu = listing + "\nWhat do you want to do?\n"
+                                       "1 - Remove a score\n"
+                                       "2 - Modify a score\n"
+                                       "3 - Quit\n";
+const std::string modifyMenu = "What do you want to do?\n"
+                               "1 - Change the username\n"
+                               "2 - Change the score\n"
+                               "3 - Change the lives\n"
+                               "4 - Change everything\n"
+                               "> ";
+
+struct Session {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string output;
+    int status;
+    // The change the file must show afterwards; none means the file must be untouched.
+    std::function<void(ScoreTable&)> change;
+    bool readOnlyFile = false;
+};
+
+// Failure reports name the session rather than dump its bytes.
+void PrintTo(const Session& session, std::ostream* out) {
+    *out << session.name;
+}
+
+const auto unchanged = [](ScoreTable&) {};
+
+const Session sessions[] = {
+    {"QuitLeavesTheFileUntouched", {"scores.dat"}, "3\n", mainMenu + "> Quitting...\n", 0, {}},
+    {"NoArgumentAsksForTheName",
+     {},
+     "  scores.dat 3\n",
+     "Enter the filename: " + mainMenu + "> Quitting...\n",
+     0,
+     {}},
+    {"TwoArgumentsAskForTheName",
+     {"other.dat", "more"},
+     "scores.dat\n3\n",
+     "Enter the filename: " + mainMenu + "> Quitting...\n",
+     0,
+     {}},
+    {"MissingFileOnTheCommandLineIsNamedWhole",
+     {"no such folder/a rather long file name.dat"},
+     "\n",
+     "Could not open file: no such folder/a rather long file name.dat\n",
+     1,
+     {}},
+    {"MissingFileAtThePromptIsNamedWhole",
+     {},
+     "a-file-name-far-longer-than-nineteen.dat\n",
+     "Enter the filename: Could not open file: a-file-name-far-longer-than-nineteen.dat\n",
+     1,
+     {}},
+    {"FolderCannotBeOpened", {"."}, "", "Could not open file: .\n", 1, {}},
+    {"MainMenuSkipsBlankLinesAsksAgainAfterWordsAndShowsAllAfterOtherNumbers",
+     {"scores.dat"},
+     "\n\nabc\n99999999999\n7 3\n3\n",
+     mainMenu + "> > > Invalid choice.\n" + mainMenu + "> Quitting...\n",
+     0,
+     {}},
+    {"RemoveRefusesBadIdsThenMovesTheEntriesBelowUp",
+     {"scores.dat"},
+     "1\n-1\n10 0\nx\n0\n",
+     mainMenu + "> Enter score ID: Invalid ID.\nEnter score ID: Invalid ID.\n"
+                "Enter score ID: Invalid ID.\nEnter score ID: ",
+     0,
+     [](ScoreTable& t) {
+         for (int i = 0; i < 9; ++i) {
+             t.entries[i] = t.entries[i + 1];
+         }
+         t.entries[9] = ScoreEntry{};
+     }},
+    {"RemoveTheLastEntryLeavesAnAllZeroSlot",
+     {"scores.dat"},
+     "1\n9\n",
+     mainMenu + "> Enter score ID: ",
+     0,
+     [](ScoreTable& t) { t.entries[9] = ScoreEntry{}; }},
+    {"NewScoreIsAskedForAgainUntilANumberThatFits",
+     {"scores.dat"},
+     "2\n2 junk\n2\nabc\n4294967296\n-2147483648 7\n",
+     mainMenu + "> Enter score ID: " + modifyMenu +
+         "Current score: 30\nEnter new score: Enter new score: Enter new score: "
+         "Score changed to '-2147483648' successfully.\n\n",
+     0,
+     [](ScoreTable& t) { t.entries[2].score = -2147483647 - 1; }},
+    {"ChangeEverythingTakesTheNumberBehindTheNameAndKeepsPeakAndOldBytes",
+     {"scores.dat"},
+     "2\n0\n4\nbob 42\n-7\n",
+     mainMenu + "> Enter score ID: " + modifyMenu +
+         "Current username: alice\nEnter new username: Username changed to 'bob' successfully.\n\n"
+         "Current score: 50\nEnter new score: Score changed to '42' successfully.\n\n"
+         "Current lives: 3\nEnter new lives: Lives changed to '-7' successfully.\n\n",
+     0,
+     [](ScoreTable& t) {
+         std::memcpy(t.entries[0].name, "bob", 4);
+         t.entries[0].score = 42;
+         t.entries[0].lives = -7;
+     }},
+    {"LongNameTypedBehindTheChoiceKeepsTenCharacters",
+     {"scores.dat"},
+     "2\n5\n4 abcdefghijklmnop 9\n1\n",
+     mainMenu + "> Enter score ID: " + modifyMenu +
+         "Current username: ABCDEFGHIJKLMNOPQRS\nEnter new username: "
+         "Username changed to 'abcdefghij' successfully.\n\n"
+         "Current score: 20\nEnter new score: Score changed to '9' successfully.\n\n"
+         "Current lives: 0\nEnter new lives: Lives changed to '1' successfully.\n\n",
+     0,
+     [](ScoreTable& t) {
+         std::memcpy(t.entries[5].name, "abcdefghij", 11);
+         t.entries[5].score = 9;
+         t.entries[5].lives = 1;
+     }},
+    {"ModifyMenuNumberOutOfRangeSavesTheTableUnchanged",
+     {"scores.dat"},
+     "2\n3\n5\n",
+     mainMenu + "> Enter score ID: " + modifyMenu + "Invalid choice.\nReturning to main.\n",
+     0,
+     unchanged},
+    {"ModifyMenuWordSavesTheTableUnchanged",
+     {"scores.dat"},
+     "2\n3\nlives\n",
+     mainMenu + "> Enter score ID: " + modifyMenu + "Invalid choice.\nReturning to main.\n",
+     0,
+     unchanged},
+    {"EndOfInputAtTheNamePrompt", {}, "", "Enter the filename: ", 1, {}},
+    {"EndOfInputAtTheMainMenu", {"scores.dat"}, "abc", mainMenu + "> > ", 1, {}},
+    {"EndOfInputAtTheIdPrompt", {"scores.dat"}, "1\n", mainMenu + "> Enter score ID: ", 1, {}},
+    {"EndOfInputAtTheModifyMenu",
+     {"scores.dat"},
+     "2\n0\n",
+     mainMenu + "> Enter score ID: " + modifyMenu,
+     1,
+     {}},
+    {"EndOfInputAtTheNewUsername",
+     {"scores.dat"},
+     "2\n0\n1\n \n",
+     mainMenu + "> Enter score ID: " + modifyMenu + "Current username: alice\nEnter new username: ",
+     1,
+     {}},
+    {"EndOfInputAtTheNewLivesAfterANewName",
+     {"scores.dat"},
+     "2\n0\n4\nbob\n1\nx\n",
+     mainMenu + "> Enter score ID: " + modifyMenu +
+         "Current username: alice\nEnter new username: Username changed to 'bob' successfully.\n\n"
+         "Current score: 50\nEnter new score: Score changed to '1' successfully.\n\n"
+         "Current lives: 3\nEnter new lives: Enter new lives: ",
+     1,
+     {}},
+    {"FailedSaveIsReportedAndLeavesTheFile",
+     {"scores.dat"},
+     "1\n0\n",
+     mainMenu + "> Enter score ID: Could not write file: scores.dat\n",
+     1,
+     {},
+     true},
+};
+
+class TallyvexSession : public testing::TestWithParam<Session> {};
+
+TEST_P(TallyvexSession, PrintsExactlyAndLeavesTheExpectedFile) {
+    const Session& session = GetParam();
+    TempFolder folder;
+    std::string file = folder / "scores.dat";
+    writeFile(file, sampleFile);
+    if (session.readOnlyFile) {
+        chmod(file.c_str(), 0444);
+    }
+
+    Outcome run = runTallyvex(folder, session.args, session.input, session.readOnlyFile);
+
+    EXPECT_EQ(run.output, session.output);
+    EXPECT_EQ(run.status, session.status);
+    if (session.change) {
+        ScoreTable expected = sampleTable();
+        session.change(expected);
+        EXPECT_EQ(readFile(file), bytesOf(expected));
+    } else {
+        EXPECT_EQ(readFile(file), sampleFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tallyvex, TallyvexSession, testing::ValuesIn(sessions),
+                         [](const testing::TestParamInfo<Session>& param) {
+                             return std::string(param.param.name);
+                         });
+
+} // namespace
