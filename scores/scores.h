@@ -29,7 +29,8 @@ static_assert(sizeof(ScoreTable) == 320, "a score table is 320 bytes");
 std::string entryName(const ScoreEntry& entry);
 
 // Reads the first 320 bytes of the named file over the table; a short file fills it as far as it
-// goes. Returns 1, with the table untouched, when the file cannot be opened for reading.
+// goes. Returns 1, with the table untouched, when the file cannot be opened for reading (a folder
+// counts as such).
 int loadScores(const char* fileName, ScoreTable& table);
 
 // Writes the ten records to the named file. Returns 0 when they all reached the file and 1
