@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 
@@ -186,6 +187,15 @@ void setWindowIcon() {
     SDL_FreeSurface(surface);
 }
 
+// Without a display SDL falls back on drivers whose windows nobody sees; the game would run
+// unseen. They are used only when asked for by name in SDL_VIDEODRIVER.
+bool showsWindows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool unseen =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return !unseen || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // A window or context that cannot be made ends the game with a clear reason, never a crash.
 bool failOpening(const char* what) {
     std::fprintf(stderr, "Brinx: %s: %s\n", what, SDL_GetError());
@@ -290,6 +300,10 @@ bool osOpenWindow(GameWindow& window, int width, int height, const char* title) 
         return false;
     }
     sdl.videoStarted = true;
+    if (!showsWindows()) {
+        std::fprintf(stderr, "Brinx: cannot open a window: no display found\n");
+        return false;
+    }
 
     // Double-buffered RGBA with a depth buffer, in a compatibility profile: the game draws in
     // OpenGL 1.1 immediate mode.

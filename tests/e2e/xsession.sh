@@ -1,0 +1,198 @@
+# Harness for the real-window tests: a private X server (Xvfb) with openbox, a temporary game
+# folder, the game started in it, keys through xdotool and pixels read back with ImageMagick.
+# Source it from a bash test script; every wait polls with a timeout instead of sleeping blind.
+#
+#   xsession_start                 private display and window manager; cleaned up on exit
+#   make_game_folder [setting]     temporary working folder; check_for_updates.txt holds setting
+#                                  ("0" unless given; "none" writes no file)
+#   start_game BRINX               runs the game there in the background (GAME_PID)
+#   wait_for_window TITLE          prints the id of the visible window so named
+#   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
+#   capture WIN                    the window's client area into $SHOT
+#   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
+#   wait_until SECONDS CMD...      polls CMD until it succeeds
+#   wait_for_exit SECONDS          waits for the game to end; sets GAME_STATUS
+
+set -uo pipefail
+
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brinx-e2e.XXXXXX")
+SHOT="$E2E_DIR/shot.png"
+XVFB_PID=""
+OPENBOX_PID=""
+GAME_PID=""
+GAME_STATUS=""
+GAME_DIR=""
+
+xsession_cleanup() {
+    [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+    [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$E2E_DIR"
+}
+trap xsession_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    # BRINX_E2E_SHOTS names a folder that keeps the last capture of a failed test.
+    if [ -n "${BRINX_E2E_SHOTS:-}" ] && [ -f "$SHOT" ]; then
+        mkdir -p "$BRINX_E2E_SHOTS" && cp "$SHOT" "$BRINX_E2E_SHOTS/$(basename "$0" .sh).png"
+    fi
+    if [ -n "$GAME_DIR" ] && [ -s "$GAME_DIR/stderr.log" ]; then
+        echo "--- the game's standard error:" >&2
+        cat "$GAME_DIR/stderr.log" >&2
+    fi
+    exit 1
+}
+
+note() {
+    echo "ok: $*"
+}
+
+wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+xsession_start() {
+    local displayFile="$E2E_DIR/display"
+    : >"$displayFile"
+    # -displayfd picks a free display number, so parallel test runs never collide.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayFile" \
+        >"$E2E_DIR/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 20 test -s "$displayFile" || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$displayFile")"
+    unset WAYLAND_DISPLAY
+
+    HOME="${HOME:-$E2E_DIR}" openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
+    OPENBOX_PID=$!
+    wait_until 20 openbox_ready || fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
+}
+
+openbox_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+make_game_folder() {
+    local setting=${1:-0}
+    GAME_DIR="$E2E_DIR/game"
+    mkdir -p "$GAME_DIR"
+    [ "$setting" != none ] && printf '%s' "$setting" >"$GAME_DIR/check_for_updates.txt"
+    return 0
+}
+
+start_game() {
+    local brinx=$1
+    shift
+    (cd "$GAME_DIR" && exec "$brinx" "$@" </dev/null >"$GAME_DIR/stdout.log" 2>"$GAME_DIR/stderr.log") &
+    GAME_PID=$!
+}
+
+game_running() {
+    [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null
+}
+
+# The visible window with exactly this title, once it is mapped.
+find_window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+wait_for_window() {
+    local title=$1 seconds=${2:-20} id=""
+    local deadline=$((SECONDS + seconds))
+    while [ -z "$id" ]; do
+        id=$(find_window "$title")
+        [ -n "$id" ] && break
+        [ "$SECONDS" -ge "$deadline" ] && fail "no window \"$title\" after ${seconds}s"
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+focus_window() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"
+}
+
+# Answers a message box: focuses the window with this title and presses a key (Return answers
+# the first button, Escape answers No or OK).
+answer_box() {
+    local title=$1 key=$2 id
+    id=$(wait_for_window "$title")
+    focus_window "$id"
+    press "$key"
+}
+
+# Each key is held for a moment: a press and release that both fall between two frames would
+# never be seen by the game.
+press() {
+    local key
+    for key in "$@"; do
+        xdotool keydown "$key"
+        sleep 0.06
+        xdotool keyup "$key"
+        sleep 0.04
+    done
+}
+
+type_text() {
+    xdotool type --delay 120 "$1"
+}
+
+# The id, width, height and position of a window's client area.
+window_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print w, h, x, y}'
+}
+
+capture() {
+    import -window "$1" "$SHOT" 2>/dev/null
+}
+
+# Field coordinates have their origin at the bottom-left of the client area, y up; the image's
+# rows go down from the top. FIELD_HEIGHT follows the client height when a test resizes.
+FIELD_HEIGHT=600
+
+field_crop() {
+    local x=$1 y=$2 w=$3 h=$4
+    echo "${w}x${h}+${x}+$((FIELD_HEIGHT - y - h))"
+}
+
+field_mean() {
+    convert "$SHOT" -crop "$(field_crop "$@")" +repage -colorspace Gray -format '%[fx:mean]' info:
+}
+
+field_max() {
+    convert "$SHOT" -crop "$(field_crop "$@")" +repage -colorspace Gray -format '%[fx:maxima]' \
+        info:
+}
+
+# Compares a brightness with a bound: at_least VALUE BOUND, at_most VALUE BOUND.
+at_least() {
+    awk -v v="$1" -v b="$2" 'BEGIN { exit !(v >= b) }'
+}
+
+at_most() {
+    awk -v v="$1" -v b="$2" 'BEGIN { exit !(v <= b) }'
+}
+
+# Captures the window and tests the rectangle's mean brightness: mean_between WIN X Y W H LO HI.
+mean_between() {
+    local win=$1 lo=$6 hi=$7 mean
+    capture "$win" || return 1
+    mean=$(field_mean "$2" "$3" "$4" "$5") || return 1
+    at_least "$mean" "$lo" && at_most "$mean" "$hi"
+}
+
+wait_for_exit() {
+    local seconds=$1
+    wait_until "$seconds" eval '! game_running' || return 1
+    wait "$GAME_PID"
+    GAME_STATUS=$?
+    GAME_PID=""
+}
