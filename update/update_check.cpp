@@ -133,6 +133,7 @@ bool startInterpreter() {
     config.user_site_directory = 0;
     config.safe_path = 1;
     config.write_bytecode = 0;
+    config.install_signal_handlers = 0; // the game's own signal handling stays as it is
     PyStatus status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(status) || !Py_IsInitialized())

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -280,6 +281,17 @@ TEST_F(UpdateCheck, NoBytecodeIsWrittenBesideTheGame) {
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
     EXPECT_FALSE(fs::exists(gameFolder / "__pycache__"));
+}
+
+TEST_F(UpdateCheck, TheGamesSignalHandlingIsLeftAsItWas) {
+    turnCheckOn();
+    writeScript(gameFolder, answersZero);
+    auto gameHandler = [](int) {};
+    auto previousInterrupt = std::signal(SIGINT, gameHandler);
+    auto previousPipe = std::signal(SIGPIPE, SIG_DFL);
+    checkForUpdates();
+    EXPECT_EQ(std::signal(SIGINT, previousInterrupt), +gameHandler);
+    EXPECT_EQ(std::signal(SIGPIPE, previousPipe), SIG_DFL);
 }
 
 // ---- The settings file -----------------------------------------------------------------------
