@@ -158,14 +158,18 @@ PyObject* importUpdateScript() {
 // Calls checkVersion("brinx", "1.0"); true when it answers 1 (or true). Whatever the script
 // raises, and a result that is not an integer, is cleared here and means no update.
 bool scriptWantsUpdate(PyObject* checkVersion) {
-    PyObject* arguments = PyTuple_New(2);
+    PyObject* name = PyUnicode_FromString("brinx");
+    PyObject* version = PyUnicode_FromString("1.0");
+    PyObject* arguments = name && version ? PyTuple_New(2) : nullptr;
     if (!arguments) {
+        Py_XDECREF(name);
+        Py_XDECREF(version);
         PyErr_Clear();
         return false;
     }
-    // The tuple takes over both strings; a null item only makes the call fail.
-    PyTuple_SetItem(arguments, 0, PyUnicode_FromString("brinx"));
-    PyTuple_SetItem(arguments, 1, PyUnicode_FromString("1.0"));
+    // The tuple takes over both strings.
+    PyTuple_SetItem(arguments, 0, name);
+    PyTuple_SetItem(arguments, 1, version);
     PyObject* result = PyObject_CallObject(checkVersion, arguments);
     Py_DECREF(arguments);
     if (!result) {
