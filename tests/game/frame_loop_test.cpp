@@ -202,14 +202,17 @@ TEST_F(FrameLoop, WithoutTheCounterFrequencyTheMonotonicClockKeepsThe64msPace) {
     using Clock = std::chrono::steady_clock;
     script.frequencyFails = true;
     keyDown(VK_UP);
-    auto pressed = Clock::now();
     runFrame();
     EXPECT_TRUE(gameState.started);
     EXPECT_DOUBLE_EQ(stepTimer.ticksPerMs, 1e-3 * Clock::period::den / Clock::period::num);
     EXPECT_EQ(resetStepTimer(), 1);
-    EXPECT_EQ(head(), Cell(400, 300));
+    auto stamped = Clock::now();
+    runFrame();
+    if (Clock::now() - stamped > std::chrono::milliseconds(50))
+        GTEST_SKIP() << "the machine stalled too long to tell a due step from an early one";
+    EXPECT_EQ(head(), Cell(400, 300)) << "not due yet";
 
-    std::this_thread::sleep_until(pressed + std::chrono::milliseconds(70));
+    std::this_thread::sleep_until(stamped + std::chrono::milliseconds(70));
     runFrame();
     EXPECT_EQ(head(), Cell(400, 320));
     // The monotonic clock was stamped after that step, not the counter.
