@@ -9,7 +9,7 @@ BRINX=$(realpath "$1")
 xsession_start
 make_game_folder 0
 start_game "$BRINX"
-WIN=$(wait_for_window Brinx)
+WIN=$(wait_for_window Brinx) || fail "no Brinx window"
 focus_window "$WIN"
 
 read -r width height left top < <(window_geometry "$WIN")

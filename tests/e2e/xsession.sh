@@ -6,7 +6,7 @@
 #   make_game_folder [setting]     temporary working folder; check_for_updates.txt holds setting
 #                                  ("0" unless given; "none" writes no file)
 #   start_game BRINX               runs the game there in the background (GAME_PID)
-#   wait_for_window TITLE          prints the id of the visible window so named
+#   wait_for_window TITLE          prints the id of the visible window so named; fails after 20s
 #   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
 #   capture WIN                    the window's client area into $SHOT
 #   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
@@ -25,9 +25,7 @@ GAME_DIR=""
 
 xsession_cleanup() {
     [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
-    [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    wait 2>/dev/null
+    stop_xsession
     rm -rf "$E2E_DIR"
 }
 trap xsession_cleanup EXIT
@@ -60,19 +58,40 @@ wait_until() {
 }
 
 xsession_start() {
+    local attempt
+    for attempt in 1 2 3; do
+        start_xvfb && start_openbox && return 0
+        echo "X session attempt $attempt failed; retrying" >&2
+        stop_xsession
+    done
+    fail "no X session: $(cat "$E2E_DIR/xvfb.log" "$E2E_DIR/openbox.log" 2>/dev/null)"
+}
+
+start_xvfb() {
     local displayFile="$E2E_DIR/display"
     : >"$displayFile"
     # -displayfd picks a free display number, so parallel test runs never collide.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayFile" \
         >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    wait_until 20 test -s "$displayFile" || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+    wait_until 20 test -s "$displayFile" || return 1
     export DISPLAY=":$(head -n1 "$displayFile")"
     unset WAYLAND_DISPLAY
+    wait_until 10 xdpyinfo >/dev/null 2>&1
+}
 
+start_openbox() {
     HOME="${HOME:-$E2E_DIR}" openbox --sm-disable >"$E2E_DIR/openbox.log" 2>&1 &
     OPENBOX_PID=$!
-    wait_until 20 openbox_ready || fail "openbox did not start: $(cat "$E2E_DIR/openbox.log")"
+    wait_until 20 openbox_ready
+}
+
+stop_xsession() {
+    [ -n "$OPENBOX_PID" ] && kill "$OPENBOX_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    wait 2>/dev/null
+    OPENBOX_PID=""
+    XVFB_PID=""
 }
 
 openbox_ready() {
@@ -98,9 +117,15 @@ game_running() {
     [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null
 }
 
-# The visible window with exactly this title, once it is mapped.
+# The viewable window with exactly this title. The window tree is searched rather than WM_NAME,
+# since SDL's message boxes set their title only as a UTF-8 name.
 find_window() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null |
+        awk -v title="\"$1\":" 'index($0, " " title " ") { print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "$id" && return 0
+    done
+    return 1
 }
 
 wait_for_window() {
@@ -109,7 +134,7 @@ wait_for_window() {
     while [ -z "$id" ]; do
         id=$(find_window "$title")
         [ -n "$id" ] && break
-        [ "$SECONDS" -ge "$deadline" ] && fail "no window \"$title\" after ${seconds}s"
+        [ "$SECONDS" -ge "$deadline" ] && return 1
         sleep 0.1
     done
     echo "$id"
@@ -123,25 +148,32 @@ focus_window() {
 # the first button, Escape answers No or OK).
 answer_box() {
     local title=$1 key=$2 id
-    id=$(wait_for_window "$title")
+    id=$(wait_for_window "$title") || fail "no window \"$title\""
     focus_window "$id"
     press "$key"
 }
 
-# Each key is held for a moment: a press and release that both fall between two frames would
-# never be seen by the game.
+# Each key is held for a moment, long enough for a frame to see it even on a busy machine (a
+# press and release that both fall between two frames are never seen by the game) and short of
+# the keyboard's auto-repeat.
 press() {
     local key
     for key in "$@"; do
         xdotool keydown "$key"
-        sleep 0.06
+        sleep 0.15
         xdotool keyup "$key"
-        sleep 0.04
+        sleep 0.05
     done
 }
 
+# Types letters, digits and spaces one key at a time.
 type_text() {
-    xdotool type --delay 120 "$1"
+    local text=$1 i char
+    for ((i = 0; i < ${#text}; i++)); do
+        char=${text:i:1}
+        [ "$char" = " " ] && char=space
+        press "$char"
+    done
 }
 
 # The id, width, height and position of a window's client area.
