@@ -1,0 +1,58 @@
+// How long drawing one frame takes: the plain field, and the high-score panel with the most text
+// on screen, rendered offscreen by Mesa's software rasteriser. Prints figures only.
+#include "game/crawler.h"
+#include "game/game_state.h"
+#include "platform/bitmap_font.h"
+#include "platform/scene.h"
+#include "platform/scripted/scripted_os.h"
+#include "platform/window.h"
+#include "tests/platform/offscreen_gl.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void fillScoreTable() {
+    for (int i = 0; i < scoreTableSize; ++i) {
+        ScoreEntry& entry = scoreTable.entries[i];
+        std::snprintf(entry.name, sizeof entry.name, "Player%d", i + 1);
+        entry.score = 100 - 10 * i;
+        entry.lives = i % 4;
+    }
+}
+
+void drawSceneOfThePlainField(benchmark::State& state) {
+    gameState.scoresShown = false;
+    for (auto _ : state) {
+        drawScene();
+        glFinish();
+    }
+}
+BENCHMARK(drawSceneOfThePlainField)->Unit(benchmark::kMicrosecond);
+
+void drawSceneWithHighScorePanel(benchmark::State& state) {
+    gameState.scoresShown = true;
+    fillScoreTable();
+    for (auto _ : state) {
+        drawScene();
+        glFinish(); // count the rasterising, not just the queuing of commands
+    }
+}
+BENCHMARK(drawSceneWithHighScorePanel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    installOffscreenWindow();
+    if (!openGameWindow())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bitmapFont.deleteFont();
+    closeGameWindow();
+    return 0;
+}
