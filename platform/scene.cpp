@@ -187,10 +187,10 @@ void drawScoreRow(const ScoreEntry& entry) {
         bitmapFont.printText("-");
         return;
     }
-    // A name from the file is plain text: "%" in it is no directive, and a damaged name with no
-    // terminator is cut at the field's 20 bytes.
+    // A name from the file is plain text: "%" in it is no directive. A damaged name with no
+    // terminator shows its first 19 characters, as Tallyvex lists it, and nothing past the field.
     glRasterPos2f(-190, 0);
-    bitmapFont.printText("%.*s", static_cast<int>(sizeof entry.name), entry.name);
+    bitmapFont.printText("%.*s", static_cast<int>(sizeof entry.name - 1), entry.name);
     glRasterPos2f(-20, 0);
     bitmapFont.printText("%i", entry.score);
     glRasterPos2f(70, 0);

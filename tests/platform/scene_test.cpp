@@ -185,7 +185,7 @@ TEST_F(Scene, HighScorePanelDrawsNamesAsTheyStand) {
     };
     const Row rows[] = {{0, "100%", "70", "2"},
                         {1, "%s%n%x", "9", "1"},
-                        {2, std::string(20, 'W'), "1094795585", "3"},
+                        {2, std::string(19, 'W'), "1094795585", "3"},
                         {3, "-", "-", "-"},
                         {9, "-", "-", "-"}};
     for (const Row& row : rows) {
