@@ -15,8 +15,15 @@ focus_window "$WIN"
 read -r width height left top < <(window_geometry "$WIN")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "client area is ${width}x${height}, not 800x600"
 [ "$left" -le 10 ] && [ "$top" -le 40 ] || fail "window not at the top-left: client at $left,$top"
-xprop -id "$WIN" -notype 32c _NET_WM_ICON | grep -q '= 64, 64,' || fail "no 64 x 64 window icon"
-note "window: 800x600 client at $left,$top with its icon"
+# The icon as the window manager sees it: width, height, then ARGB pixels, top row first. A
+# transparent corner, the navy frame at the top and the yellow head at (22, 16) show that the
+# image was decoded the right way up with its own palette and mask.
+icon=($(xprop -id "$WIN" -notype 32c _NET_WM_ICON | tr -d ',' | cut -d= -f2))
+[ "${icon[0]:-}" = 64 ] && [ "${icon[1]:-}" = 64 ] || fail "no 64 x 64 window icon"
+icon_pixel() { echo "${icon[$((2 + $2 * 64 + $1))]}"; }
+[ "$(icon_pixel 0 0)" -lt $((0x01000000)) ] && [ "$(icon_pixel 32 1)" = $((0xFF000080)) ] &&
+    [ "$(icon_pixel 22 16)" = $((0xFFFFFF00)) ] || fail "the window icon is not the crawler icon"
+note "window: 800x600 client at $left,$top with the crawler icon"
 
 # Regions in field coordinates. Food never lies left of x 35, so the strip inside the left wall
 # is always black.
@@ -58,7 +65,8 @@ name_typed() {
     capture "$WIN" && at_least "$(field_max 276 226 60 28)" 0.9
 }
 name_typed && fail "the name field is not empty at the first game over"
-type_text "ace"
+# Shift does not change a letter's key; a keypad digit types nothing, a main-row digit does.
+press A c e KP_5 7
 wait_until 10 name_typed || fail "the typed name does not show"
 note "typing shows the name"
 
@@ -72,17 +80,17 @@ wait_until 10 test -s "$GAME_DIR/highscores.dat" || fail "Submit wrote no highsc
 file="$GAME_DIR/highscores.dat"
 [ "$(stat -c %s "$file")" = 320 ] || fail "highscores.dat is $(stat -c %s "$file") bytes, not 320"
 name=$(head -c 20 "$file" | tr -d '\0')
-[ "$name" = ACE ] || fail "entry 0 holds the name '$name', not ACE"
-[ "$(head -c 20 "$file" | od -An -tx1 | tr -d ' \n')" = "41434500000000000000000000000000""00000000" ] ||
-    fail "the name field is not ACE followed by zero bytes"
+[ "$name" = ACE7 ] || fail "entry 0 holds the name '$name', not ACE7"
+[ "$(head -c 20 "$file" | od -An -tx1 | tr -d ' \n')" = "41434537000000000000000000000000""00000000" ] ||
+    fail "the name field is not ACE7 followed by zero bytes"
 read -r score peak lives < <(od -An -td4 -j20 -N12 "$file")
 [ "$lives" = 3 ] || fail "entry 0 has $lives lives, not 3 (the wall takes none)"
 [ "$score" = "$peak" ] && [ "$score" -ge 0 ] && [ "$score" -le 14 ] ||
     fail "entry 0 has score $score and peak $peak"
 cmp -s <(tail -c 288 "$file") <(head -c 288 /dev/zero) || fail "entries 1 to 9 are not empty"
-note "Submit writes highscores.dat: ACE, score $score, peak $peak, lives 3"
+note "Submit writes highscores.dat: ACE7, score $score, peak $peak, lives 3"
 
-# Down selects View Highscores; the table shows ACE on its first row and "-" below.
+# Down selects View Highscores; the table shows ACE7 on its first row and "-" below.
 press Down Return
 wait_until 10 scores_band 0.95 1 || fail "View Highscores did not show the high-score panel"
 at_least "$(field_max 210 447 40 20)" 0.9 || fail "the first row shows no name"
