@@ -32,6 +32,7 @@ constexpr uint64_t active = 1;
 // Key codes of our own for keys the game does not read: Windows' codes for them, so none can
 // ever be one of the game's keys. Keys missing from the table all share unknownKey.
 constexpr int unknownKey = 0xFF;
+constexpr int vkAlt = 0x12;
 constexpr int vkF10 = 0x79;
 
 // One run of SDL keys that map onto consecutive virtual-key codes.
@@ -126,7 +127,7 @@ void queueClientSize() {
 // them, so Alt combinations meant for the desktop do not steer the crawler.
 void translateKey(const SDL_KeyboardEvent& key) {
     int code = virtualKey(key.keysym.sym);
-    bool system = (key.keysym.mod & KMOD_ALT) || code == vkF10 || code == 0x12;
+    bool system = (key.keysym.mod & KMOD_ALT) || code == vkF10 || code == vkAlt;
     uint32_t message = key.type == SDL_KEYDOWN ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                                                : (system ? WM_SYSKEYUP : WM_KEYUP);
     // A held key's repeats arrive as further key-downs with no key-up between.
