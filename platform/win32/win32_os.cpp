@@ -1,0 +1,255 @@
+// The Windows backend of the operating-system interface: the game window with its own device
+// context and WGL rendering context, the thread's message queue, message boxes, the pointer, the
+// performance counter, file attributes, and glyph lists made from a GDI font with
+// wglUseFontBitmapsA.
+// Platform: Windows (cross-built with mingw-w64). Links user32, gdi32 and opengl32.
+#include <windows.h>
+
+#include "platform/os.h"
+#include "platform/window.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Win32State {
+    // The message osPeekMessage took last, whole, so that osDispatchMessage can hand the system
+    // the real record (window, time, pointer position) to translate and dispatch.
+    MSG taken{};
+};
+
+Win32State win32;
+
+const char* const windowClassName = "OpenGL";
+constexpr WORD iconResource = 101;
+constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD windowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+
+// Double-buffered RGBA, 32 colour bits, a 16-bit depth buffer, no alpha, accumulation, stencil
+// or auxiliary buffers; the same descriptor serves for choosing and for setting the format.
+constexpr PIXELFORMATDESCRIPTOR pixelFormat = {
+    sizeof(PIXELFORMATDESCRIPTOR),
+    1,
+    PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER,
+    PFD_TYPE_RGBA,
+    32,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0, // colour bits and shifts ignored
+    0,
+    0, // no alpha buffer
+    0,
+    0,
+    0,
+    0,
+    0,  // no accumulation buffer
+    16, // depth buffer
+    0,  // no stencil buffer
+    0,  // no auxiliary buffers
+    PFD_MAIN_PLANE,
+    0,
+    0,
+    0,
+    0,
+};
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor Windows expects");
+
+// The system calls the window procedure with its own types; the game's shared one takes the
+// same values in portable types.
+LRESULT CALLBACK windowTrampoline(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return static_cast<LRESULT>(
+        windowProc(window, message, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam)));
+}
+
+// A WIN32-subsystem program has no standard error anyone could read, so a window or context
+// that cannot be made is explained in a box of its own before the game ends.
+bool failOpening(GameWindow& window, const char* what) {
+    DWORD error = GetLastError();
+    char text[256];
+    std::snprintf(text, sizeof text, "Brinx cannot start: %s (Windows error %lu).", what,
+                  static_cast<unsigned long>(error));
+    osCloseWindow(window);
+    MessageBoxA(nullptr, text, "Brinx", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+HWND windowHandle(const GameWindow& window) {
+    return static_cast<HWND>(window.window);
+}
+
+HDC deviceContext(const GameWindow& window) {
+    return static_cast<HDC>(window.deviceContext);
+}
+
+} // namespace
+
+bool osCounterFrequency(int64_t& ticksPerSecond) {
+    LARGE_INTEGER frequency;
+    if (!QueryPerformanceFrequency(&frequency))
+        return false;
+    ticksPerSecond = frequency.QuadPart;
+    return true;
+}
+
+int64_t osCounter() {
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart;
+}
+
+bool osPeekMessage(OsMessage& message) {
+    if (!PeekMessageA(&win32.taken, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    message.message = win32.taken.message;
+    message.wParam = static_cast<uint64_t>(win32.taken.wParam);
+    message.lParam = static_cast<int64_t>(win32.taken.lParam);
+    return true;
+}
+
+void osDispatchMessage(const OsMessage& message) {
+    MSG record = win32.taken;
+    if (record.message != message.message || record.wParam != message.wParam ||
+        record.lParam != message.lParam) {
+        // Not the message just taken: it goes to the game window.
+        record = MSG{};
+        record.hwnd = windowHandle(gameWindow);
+        record.message = message.message;
+        record.wParam = static_cast<WPARAM>(message.wParam);
+        record.lParam = static_cast<LPARAM>(message.lParam);
+    }
+    TranslateMessage(&record);
+    DispatchMessageA(&record);
+}
+
+int64_t osDefaultWindowProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    return static_cast<int64_t>(DefWindowProcA(static_cast<HWND>(window), message,
+                                               static_cast<WPARAM>(wParam),
+                                               static_cast<LPARAM>(lParam)));
+}
+
+void osPostQuitMessage(int exitCode) {
+    PostQuitMessage(exitCode);
+}
+
+int osMessageBox(const char* text, const char* title, unsigned style) {
+    return MessageBoxA(nullptr, text, title, style);
+}
+
+void osHideCursor() {
+    ShowCursor(FALSE);
+}
+
+std::string osExecutableFolder() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return ".";
+        // A name that filled the buffer may have been cut: try again with room to spare.
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::string::size_type separator = path.find_last_of("\\/");
+    if (separator == std::string::npos)
+        return ".";
+    // A program at the root of a drive keeps the separator: "C:" alone names a working folder.
+    if (separator == 2 && path[1] == ':')
+        return path.substr(0, 3);
+    return path.substr(0, separator);
+}
+
+FileKind osFileKind(const char* name) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::File;
+}
+
+bool osOpenWindow(GameWindow& window, int width, int height, const char* title) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    window.instance = instance;
+
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowTrampoline;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(iconResource));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // No background brush: the system never erases what the game draws.
+    windowClass.lpszClassName = windowClassName;
+    if (!RegisterClassA(&windowClass))
+        return failOpening(window, "the window class could not be registered");
+
+    // The outer size whose client area is width x height.
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, FALSE, windowExStyle);
+
+    window.window = CreateWindowExA(windowExStyle, windowClassName, title, windowStyle, 0, 0,
+                                    outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                                    nullptr, instance, nullptr);
+    if (!window.window)
+        return failOpening(window, "the window could not be created");
+    window.deviceContext = GetDC(windowHandle(window));
+    if (!window.deviceContext)
+        return failOpening(window, "the window has no device context");
+
+    int format = ChoosePixelFormat(deviceContext(window), &pixelFormat);
+    if (format == 0)
+        return failOpening(window, "no double-buffered OpenGL pixel format is available");
+    if (!SetPixelFormat(deviceContext(window), format, &pixelFormat))
+        return failOpening(window, "the OpenGL pixel format could not be set");
+
+    window.renderingContext = wglCreateContext(deviceContext(window));
+    if (!window.renderingContext)
+        return failOpening(window, "the OpenGL rendering context could not be created");
+    if (!wglMakeCurrent(deviceContext(window), static_cast<HGLRC>(window.renderingContext)))
+        return failOpening(window, "the OpenGL rendering context could not be made current");
+
+    ShowWindow(windowHandle(window), SW_SHOW);
+    SetForegroundWindow(windowHandle(window));
+    SetFocus(windowHandle(window));
+    return true;
+}
+
+void osCloseWindow(GameWindow& window) {
+    if (window.renderingContext) {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(static_cast<HGLRC>(window.renderingContext));
+        window.renderingContext = nullptr;
+    }
+    if (window.deviceContext) {
+        ReleaseDC(windowHandle(window), deviceContext(window));
+        window.deviceContext = nullptr;
+    }
+    if (window.window) {
+        DestroyWindow(windowHandle(window));
+        window.window = nullptr;
+    }
+    UnregisterClassA(windowClassName, static_cast<HINSTANCE>(window.instance));
+    window.instance = nullptr;
+}
+
+void osPresentFrame(GameWindow& window) {
+    SwapBuffers(deviceContext(window));
+}
+
+void osMakeGlyphLists(GameWindow& window, const char* face, int height, int weight,
+                      unsigned listBase) {
+    // A negative height matches the character height, not the cell height, to the pixels asked.
+    HFONT font = CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, face);
+    HDC dc = deviceContext(window);
+    // Without the font the glyphs come from the one the device context already holds.
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    wglUseFontBitmapsA(dc, 32, 96, listBase);
+    if (font) {
+        SelectObject(dc, previous);
+        DeleteObject(font);
+    }
+}
