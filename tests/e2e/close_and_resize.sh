@@ -7,13 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
 
 xsession_start
-make_game_folder 0
-start_game "$BRINX"
-WIN=$(wait_for_window Brinx) || fail "no Brinx window"
-focus_window "$WIN"
-
-head_is_grey() { mean_between "$WIN" 397 297 6 6 0.7 0.9; }
-wait_until 20 head_is_grey || fail "no grey head at (400, 300)"
+open_field "$BRINX"
 
 # With Alt held the arrow is a system key: the crawler must not start.
 press alt+Up

@@ -7,10 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
 
 xsession_start
-make_game_folder 0
-start_game "$BRINX"
-WIN=$(wait_for_window Brinx) || fail "no Brinx window"
-focus_window "$WIN"
+open_field "$BRINX"
 
 read -r width height left top < <(window_geometry "$WIN")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "client area is ${width}x${height}, not 800x600"
@@ -27,8 +24,6 @@ note "window: 800x600 client at $left,$top with the crawler icon"
 
 # Regions in field coordinates. Food never lies left of x 35, so the strip inside the left wall
 # is always black.
-head_is_grey() { mean_between "$WIN" 397 297 6 6 0.7 0.9; }
-wait_until 20 head_is_grey || fail "no grey head at (400, 300)"
 for wall in "18 100 5 400" "778 100 5 400" "320 18 300 5" "100 578 250 5"; do
     # shellcheck disable=SC2086
     at_least "$(field_max $wall)" 0.95 || fail "wall line missing near ($wall)"

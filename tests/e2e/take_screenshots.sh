@@ -7,13 +7,7 @@ BRINX=$(realpath "$1")
 OUT=$(realpath "$2")
 
 xsession_start
-make_game_folder 0
-start_game "$BRINX"
-WIN=$(wait_for_window Brinx) || fail "no Brinx window"
-focus_window "$WIN"
-
-head_is_grey() { mean_between "$WIN" 397 297 6 6 0.7 0.9; }
-wait_until 20 head_is_grey || fail "no field"
+open_field "$BRINX"
 press Right
 sleep 0.4
 capture "$WIN" && cp "$SHOT" "$OUT/field.png"

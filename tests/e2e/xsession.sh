@@ -6,7 +6,10 @@
 #   make_game_folder [setting]     temporary working folder; check_for_updates.txt holds setting
 #                                  ("0" unless given; "none" writes no file)
 #   start_game BRINX               runs the game there in the background (GAME_PID)
+#   open_field BRINX               the game started in a fresh folder with the check off, its window
+#                                  focused (WIN) and the field drawn (head_is_grey)
 #   wait_for_window TITLE          prints the id of the visible window so named; fails after 20s
+#   answer_box TITLE KEY           answers the message box so titled and waits until it is gone
 #   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
 #   capture WIN                    the window's client area into $SHOT
 #   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
@@ -22,6 +25,7 @@ OPENBOX_PID=""
 GAME_PID=""
 GAME_STATUS=""
 GAME_DIR=""
+WIN=""
 
 xsession_cleanup() {
     [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
@@ -113,6 +117,19 @@ start_game() {
     GAME_PID=$!
 }
 
+# The grey head on its start cell (400, 300): the frame loop runs and the crawler waits there.
+head_is_grey() {
+    mean_between "$WIN" 397 297 6 6 0.7 0.9
+}
+
+open_field() {
+    make_game_folder 0
+    start_game "$1"
+    WIN=$(wait_for_window Brinx) || fail "no Brinx window"
+    focus_window "$WIN"
+    wait_until 20 head_is_grey || fail "no grey head at (400, 300)"
+}
+
 game_running() {
     [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null
 }
@@ -148,9 +165,10 @@ focus_window() {
 # the first button, Escape answers No or OK).
 answer_box() {
     local title=$1 key=$2 id
-    id=$(wait_for_window "$title") || fail "no window \"$title\""
+    id=$(wait_for_window "$title") || fail "no \"$title\" box"
     focus_window "$id"
     press "$key"
+    wait_until 10 eval '! find_window "$title" >/dev/null' || fail "the \"$title\" box stayed open"
 }
 
 # Each key is held for a moment, long enough for a frame to see it even on a busy machine (a

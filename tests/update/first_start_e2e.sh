@@ -7,43 +7,18 @@
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 BRINX=$(realpath "$1")
 
-# A message box is found by its title in the window tree: its title is set only as a UTF-8 name,
-# which a search by name does not match.
-find_box() {
-    local id
-    id=$(xwininfo -root -tree | awk -v title="\"$1\":" 'index($0, " " title " ") {
-        print $1; exit }')
-    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && echo "$id"
-}
-
-# Waits for the box with this title and answers it with one key.
-answer_box_with() {
-    local title=$1 key=$2 id=""
-    local deadline=$((SECONDS + 20))
-    until id=$(find_box "$title"); do
-        [ "$SECONDS" -ge "$deadline" ] && fail "no \"$title\" box after 20s"
-        sleep 0.1
-    done
-    focus_window "$id"
-    press "$key"
-    wait_until 10 eval '! find_box "$title" >/dev/null' || fail "the \"$title\" box stayed open"
-}
-
 # A first start: no settings file, so the game opens its window and asks.
 first_start() {
     rm -rf "$E2E_DIR/game"
     make_game_folder none
     start_game "$BRINX"
-    answer_box_with "Check For Updates" "$1"
+    answer_box "Check For Updates" "$1"
 }
 
 # The frame loop runs only once the start-up questions are answered: the grey head at (400, 300)
 # shows that the game has started.
 expect_game_started() {
-    local win
-    win=$(wait_for_window Brinx)
-    [ -n "$win" ] || fail "no Brinx window"
-    head_is_grey() { mean_between "$win" 397 297 6 6 0.7 0.9; }
+    WIN=$(wait_for_window Brinx) || fail "no Brinx window"
     wait_until 20 head_is_grey || fail "the game did not start: no grey head at (400, 300)"
     game_running || fail "the game ended"
 }
@@ -65,13 +40,13 @@ xsession_start
 first_start Escape
 expect_game_started
 remembered 0 || fail "check_for_updates.txt does not hold exactly \"0\""
-[ -z "$(find_box Warning)" ] || fail "a warning after the question was answered No"
+! find_window Warning >/dev/null || fail "a warning after the question was answered No"
 note "No: \"0\" remembered and the game started"
 stop_game
 
 # Yes: the Python folders are missing here, so the warning comes next; No to it starts the game.
 first_start Return
-answer_box_with Warning Escape
+answer_box Warning Escape
 expect_game_started
 remembered 1 || fail "check_for_updates.txt does not hold exactly \"1\""
 [ ! -e "$GAME_DIR/dirCheckFile.txt" ] || fail "dirCheckFile.txt written after the warning's No"
