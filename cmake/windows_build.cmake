@@ -16,8 +16,9 @@ ExternalProject_Add(brinx_windows
     PREFIX ${PROJECT_BINARY_DIR}/windows-build
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-               -DBRINX_BUILD_TESTS=OFF
+               -DBRINX_BUILD_TESTS=${BRINX_BUILD_TESTS}
     # The sources are this tree's own: the cross-build is asked every time whether it is current.
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${BRINX_WINDOWS_DIR}/brinx.exe ${BRINX_WINDOWS_DIR}/tallyvex.exe)
+    BUILD_BYPRODUCTS ${BRINX_WINDOWS_DIR}/brinx.exe ${BRINX_WINDOWS_DIR}/tallyvex.exe
+                     ${BRINX_WINDOWS_DIR}/tests/update_probe.exe ${BRINX_WINDOWS_DIR}/tests/python3.dll)

@@ -1,0 +1,29 @@
+// Runs the update check once as the game does at start-up, with each message box written to
+// standard output ("box: <title>: <text>") instead of shown, so a test can follow the Windows
+// update check under Wine without a display.
+// Platform: Windows (cross-built with mingw-w64).
+#include <windows.h>
+
+#include "platform/os.h"
+#include "update/update_check.h"
+
+#include <cstdio>
+
+int osMessageBox(const char* text, const char* title, unsigned style) {
+    std::printf("box: %s: %s\n", title, text);
+    // A Yes/No question is answered Yes.
+    return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+}
+
+FileKind osFileKind(const char* name) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return FileKind::Missing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::File;
+}
+
+int main() {
+    checkForUpdates();
+    std::printf("update check over\n");
+    return 0;
+}
