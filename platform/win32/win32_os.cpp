@@ -25,37 +25,21 @@ constexpr WORD iconResource = 101;
 constexpr DWORD windowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD windowExStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
 
-// Double-buffered RGBA, 32 colour bits, a 16-bit depth buffer, no alpha, accumulation, stencil
-// or auxiliary buffers; the same descriptor serves for choosing and for setting the format.
-constexpr PIXELFORMATDESCRIPTOR pixelFormat = {
-    sizeof(PIXELFORMATDESCRIPTOR),
-    1,
-    PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER,
-    PFD_TYPE_RGBA,
-    32,
-    0,
-    0,
-    0,
-    0,
-    0,
-    0, // colour bits and shifts ignored
-    0,
-    0, // no alpha buffer
-    0,
-    0,
-    0,
-    0,
-    0,  // no accumulation buffer
-    16, // depth buffer
-    0,  // no stencil buffer
-    0,  // no auxiliary buffers
-    PFD_MAIN_PLANE,
-    0,
-    0,
-    0,
-    0,
-};
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor Windows expects");
+// Double-buffered RGBA of 32 colour bits with a 16-bit depth buffer. Every field not named here
+// is 0: colour bits and shifts left to the driver, no alpha, accumulation, stencil or auxiliary
+// buffers. One descriptor serves for choosing the format and for setting it.
+PIXELFORMATDESCRIPTOR gamePixelFormat() {
+    static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor Windows expects");
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cDepthBits = 16;
+    format.iLayerType = PFD_MAIN_PLANE;
+    return format;
+}
 
 // The system calls the window procedure with its own types; the game's shared one takes the
 // same values in portable types.
@@ -199,6 +183,7 @@ bool osOpenWindow(GameWindow& window, int width, int height, const char* title) 
     if (!window.deviceContext)
         return failOpening(window, "the window has no device context");
 
+    const PIXELFORMATDESCRIPTOR pixelFormat = gamePixelFormat();
     int format = ChoosePixelFormat(deviceContext(window), &pixelFormat);
     if (format == 0)
         return failOpening(window, "no double-buffered OpenGL pixel format is available");
