@@ -158,11 +158,29 @@ void translateWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// SDL lets go of every held key when the window loses the focus: it queues key-ups of its own
+// just ahead of the focus loss. Windows does not, and the game relies on it: a key held while the
+// focus moves away stays down until it is pressed and released in the window again. So a key-up
+// with a focus loss waiting behind it is dropped (a real release in that same instant too, which
+// then only leaves the key down, as if it had been released elsewhere).
+bool focusLossWaiting() {
+    SDL_Event waiting[32];
+    int count = SDL_PeepEvents(waiting, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (waiting[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            return true;
+    }
+    return false;
+}
+
 void translateEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
         translateKey(event.key);
+        break;
+    case SDL_KEYUP:
+        if (!focusLossWaiting())
+            translateKey(event.key);
         break;
     case SDL_WINDOWEVENT:
         translateWindowEvent(event.window);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window's own events in the real window: Alt-keys are not game keys, a resized window keeps
 # the scene at one unit per pixel from the bottom-left corner, a minimised and restored window
-# draws again, and the close request (Alt+F4 through the window manager) ends with status 0.
+# draws again, losing the focus clears no key, and the close request (Alt+F4 through the window manager) ends with status 0.
 # Usage: close_and_resize.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
@@ -33,6 +33,28 @@ wait_until 10 head_is_grey || fail "the field is not drawn again after restoring
 read -r width height _ < <(window_geometry "$WIN")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "restored to ${width}x${height}"
 note "minimise and restore"
+
+# A key held while the focus moves to another window stays down: Escape, held when the focus
+# leaves and released elsewhere, is still latched when the focus comes back, so its next press
+# in the game window does nothing, and the press after that closes the panel.
+panel_open() { mean_between "$WIN" 300 520 200 20 0.6 1.0; }
+xdotool keydown Escape
+wait_until 10 panel_open || fail "Escape did not open the high-score panel"
+xmessage -name other "another window" &
+OTHER=$!
+wait_until 10 eval '[ "$(xdotool getactivewindow 2>/dev/null)" != "$(printf %d "$WIN")" ]' ||
+    fail "the other window did not take the focus"
+xdotool keyup Escape
+sleep 0.3
+kill "$OTHER"
+wait "$OTHER" 2>/dev/null
+focus_window "$WIN"
+press Escape
+sleep 0.3
+panel_open || fail "losing the focus cleared the held Escape"
+press Escape
+wait_until 10 eval '! panel_open' || fail "a fresh Escape did not close the panel"
+note "losing the focus clears no key"
 
 # The close request comes from the window manager's Alt+F4 (a real key press, not a synthetic
 # event, so openbox sees it), as a player closes the window.
