@@ -1,7 +1,7 @@
 // Tallyvex sessions: the built program runs in a private folder on a given standard input, and its
 // whole output, its exit status and the score file's bytes afterwards are compared exactly.
 #include "scores/scores.h"
-#include "tests/scores/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,6 @@
 #include "platform/scripted/scripted_os.h"
 #include "platform/window.h"
 
-#include <cstdlib>
-#include <string>
-
 void GameTest::SetUp() {
     scripted::reset();
     gameState = GameState{};
@@ -32,17 +29,9 @@ void GameTest::SetUp() {
     crawler.turnTaken = false;
     crawler.foodX = 760;
     crawler.foodY = 560;
-
-    originalFolder = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "brinx-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    workFolder = pattern;
-    std::filesystem::current_path(workFolder);
 }
 
 void GameTest::TearDown() {
-    std::filesystem::current_path(originalFolder);
-    std::filesystem::remove_all(workFolder);
     crawler.resetCrawler();
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "game/crawler.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -17,8 +17,8 @@ class GameTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    std::filesystem::path originalFolder;
-    std::filesystem::path workFolder;
+    TempFolder workFolder;
+    WorkingFolder inWorkFolder{workFolder.path()};
 };
 
 // One pass of the game's loop as runGame makes it: every waiting message goes through the window

@@ -1,7 +1,7 @@
 // The high-score file: what a load takes from files of every size, the record's bytes, and saves
 // that must either write all ten records or leave the old file exactly as it was.
 #include "scores/scores.h"
-#include "tests/scores/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

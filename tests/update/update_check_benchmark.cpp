@@ -1,6 +1,7 @@
 // What the update check adds to the game's start: with the check on, the embedded interpreter's
 // start and stop around a script that answers at once; with it off, two small file reads.
 #include "platform/scripted/scripted_os.h"
+#include "tests/support/temp_folder.h"
 #include "update/update_check.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -18,24 +20,19 @@ namespace {
 // script that needs no update.
 struct StartFolder {
     explicit StartFolder(const char* setting) {
-        std::string pattern = (fs::temp_directory_path() / "brinx-update-bench-XXXXXX").string();
-        root = mkdtemp(pattern.data());
         fs::create_directories(root / "game");
         fs::create_directories(root / "work" / "Lib");
         fs::create_directories(root / "work" / "DLLs");
         std::ofstream(root / "work" / "check_for_updates.txt") << setting;
         std::ofstream(root / "game" / "checkpy3.py")
             << "def checkVersion(name, version):\n    return 0\n";
-        previous = fs::current_path();
-        fs::current_path(root / "work");
+        inWorkFolder.emplace(root / "work");
         scripted::reset();
         scripted::script.executableFolder = (root / "game").string();
     }
-    ~StartFolder() {
-        fs::current_path(previous);
-        fs::remove_all(root);
-    }
-    fs::path root, previous;
+    TempFolder temp;
+    fs::path root = temp.path();
+    std::optional<WorkingFolder> inWorkFolder;
 };
 
 void checkForUpdatesWithCheckOn(benchmark::State& state) {

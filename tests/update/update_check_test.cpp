@@ -6,6 +6,7 @@
 
 #include "platform/messages.h"
 #include "platform/scripted/scripted_os.h"
+#include "tests/support/temp_folder.h"
 #include "update/update_check.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,34 +70,15 @@ const char* const answersOne = "def checkVersion(name, version):\n"
                                "    return 1 if (name, version) == ('brinx', '1.0') else 0\n";
 const char* const answersZero = "def checkVersion(name, version):\n    return 0\n";
 
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A fresh game folder and working folder for every test; the test runs in the working folder.
 class UpdateCheck : public testing::Test {
   protected:
     void SetUp() override {
         scripted::reset();
-        std::string pattern = (fs::temp_directory_path() / "brinx-update-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        gameFolder = root / "game";
-        workFolder = root / "work";
         fs::create_directories(gameFolder);
         fs::create_directories(workFolder);
-        previousFolder = fs::current_path();
-        fs::current_path(workFolder);
+        inWorkFolder.emplace(workFolder);
         scripted::script.executableFolder = gameFolder.string();
-    }
-
-    void TearDown() override {
-        fs::current_path(previousFolder);
-        fs::remove_all(root);
     }
 
     // The check on, with the Python folders in the working folder, where the game looks for them.
@@ -116,7 +98,11 @@ class UpdateCheck : public testing::Test {
     }
     fs::path plantedMarker() const { return root / "planted-script-ran"; }
 
-    fs::path root, gameFolder, workFolder, previousFolder;
+    TempFolder temp;
+    fs::path root = temp.path();
+    fs::path gameFolder = root / "game";
+    fs::path workFolder = root / "work";
+    std::optional<WorkingFolder> inWorkFolder;
 };
 
 // Names a case of a table after its description.

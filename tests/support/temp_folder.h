@@ -1,6 +1,7 @@
-// Test helpers for the score file: a private temporary folder, whole-file reads and writes, and a
-// way to act as an ordinary user when the tests run as root (as CI does), where file permissions
-// would otherwise never refuse anything.
+// Test helpers shared by the test folders: a private temporary folder removed with all it holds,
+// working in a folder for a while, whole-file reads and writes, and a way to act as an ordinary
+// user when the tests run as root (as CI does), where file permissions would otherwise never
+// refuse anything.
 #pragma once
 
 #include <cstdlib>
@@ -37,12 +38,27 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
-inline std::string readFile(const std::string& name) {
+// While it exists, the process works in the given folder; then it goes back where it was.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+inline std::string readFile(const std::filesystem::path& name) {
     std::ifstream file(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-inline void writeFile(const std::string& name, const std::string& bytes) {
+inline void writeFile(const std::filesystem::path& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
