@@ -6,36 +6,14 @@
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
+#include "game/step_timer.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "platform/scene.h"
 #include "platform/window.h"
 #include "update/update_check.h"
 
-#include <chrono>
-
-bool quitRequested = false;
-
 namespace {
-
-struct ClockReading {
-    int64_t tick;
-    double ticksPerMs;
-    bool fromCounter;
-};
-
-// The pace comes from the high-resolution counter. Where its frequency cannot be read, the
-// system's monotonic clock stands in, so the crawler still steps every 64 ms.
-ClockReading readStepClock() {
-    int64_t frequency = 0;
-    if (osCounterFrequency(frequency) && frequency > 0)
-        return {osCounter(), static_cast<double>(frequency) / 1000.0, true};
-    using Clock = std::chrono::steady_clock;
-    constexpr double ticksPerSecond =
-        static_cast<double>(Clock::period::den) / static_cast<double>(Clock::period::num);
-    return {static_cast<int64_t>(Clock::now().time_since_epoch().count()), ticksPerSecond / 1000.0,
-            false};
-}
 
 void applyStepResult(int32_t result) {
     if (result == stepWall) {
@@ -70,13 +48,6 @@ void emptyTurnQueue() {
 }
 
 } // namespace
-
-int resetStepTimer() {
-    ClockReading reading = readStepClock();
-    stepTimer.ticksPerMs = reading.ticksPerMs;
-    stepTimer.lastStepTick = reading.tick;
-    return reading.fromCounter ? 0 : 1;
-}
 
 void stepIfDue() {
     if (!gameState.started || gameState.gameOver || gameState.scoresShown)

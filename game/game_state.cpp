@@ -4,3 +4,4 @@
 GameState gameState;
 StepTimer stepTimer;
 ScoreTable scoreTable;
+bool quitRequested = false;

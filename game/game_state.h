@@ -36,5 +36,6 @@ constexpr double stepIntervalMs = 64.0;
 extern GameState gameState;
 extern StepTimer stepTimer;
 extern ScoreTable scoreTable;
+extern bool quitRequested; // Quit was chosen: the loop ends at the end of this frame
 
 constexpr const char* highScoreFileName = "highscores.dat";

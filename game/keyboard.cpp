@@ -3,9 +3,9 @@
 #include "game/keyboard.h"
 
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/menu.h"
+#include "game/step_timer.h"
 #include "platform/messages.h"
 
 KeyboardState keyboardState;

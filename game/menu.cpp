@@ -3,7 +3,6 @@
 #include "game/menu.h"
 
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "platform/messages.h"

@@ -5,6 +5,7 @@
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
+#include "game/step_timer.h"
 #include "game_fixture.h"
 #include "platform/messages.h"
 #include "platform/scripted/scripted_os.h"
