@@ -1,5 +1,5 @@
 // The game's entry and frame loop: start-up order, one frame whenever the message queue is
-// empty, the step clock that paces the crawler, and shutdown.
+// empty, the step that the step clock makes due, and shutdown.
 #include "game/frame_loop.h"
 
 #include "game/crawler.h"
@@ -69,6 +69,24 @@ void renderFrame() {
     stepIfDue();
 }
 
+bool takeWaitingMessages(OsMessage& message) {
+    while (osPeekMessage(message)) {
+        if (message.message == WM_QUIT)
+            return false;
+        osDispatchMessage(message);
+    }
+    return true;
+}
+
+bool runOneFrame() {
+    if (!gameState.windowActive)
+        return true;
+    renderFrame();
+    osPresentFrame(gameWindow);
+    handleFrameKeys();
+    return !quitRequested;
+}
+
 int runGame() {
     quitRequested = false;
     if (!openGameWindow())
@@ -83,21 +101,9 @@ int runGame() {
 
     // Holds the last message taken; its parameter is the exit status when the queue ends the run.
     OsMessage message;
-    for (;;) {
-        if (osPeekMessage(message)) {
-            if (message.message == WM_QUIT)
-                break;
-            osDispatchMessage(message);
-            continue;
-        }
-        if (!gameState.windowActive)
-            continue;
-        renderFrame();
-        osPresentFrame(gameWindow);
-        handleFrameKeys();
-        if (quitRequested)
-            break;
-    }
+    // The loop never sleeps: a frame whenever the queue is empty and the window not minimised.
+    while (takeWaitingMessages(message) && runOneFrame())
+        continue;
 
     closeGameWindow();
     // Quit from the menu is a normal end, like closing the window, whatever key came last.

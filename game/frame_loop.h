@@ -2,8 +2,18 @@
 // order, frames until the window closes or Quit is chosen, then shutdown.
 #pragma once
 
+#include "platform/os.h"
+
 // The whole run; returns the program's exit status. Each backend's entry point calls it.
 int runGame();
+
+// The two halves of one pass of the loop, which the tests drive as runGame does.
+// Takes every waiting message through the window procedure. False when the quit message was
+// taken: it is left in `message` and the run ends.
+bool takeWaitingMessages(OsMessage& message);
+// One frame, unless the window is minimised: the picture and the step, present, the keys. False
+// when Quit was chosen in it and the run ends.
+bool runOneFrame();
 
 // One frame's picture, then the step when one is due.
 void renderFrame();

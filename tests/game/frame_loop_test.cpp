@@ -81,6 +81,21 @@ TEST_F(FrameLoop, TheFirstStepComesAtLeast64msAfterTheFirstPressAndTakesItsTurn)
     EXPECT_EQ(stepTimer.lastStepTick, script.counter) << "stamped after the step";
 }
 
+TEST_F(FrameLoop, AFrameStepsThenPresentsThenHandlesItsKeys) {
+    startedAndDue();
+    keyDown(VK_ESCAPE);
+    Cell headAtPresent;
+    bool panelAtPresent = true;
+    script.onPresent = [&](int) {
+        headAtPresent = head();
+        panelAtPresent = gameState.scoresShown;
+    };
+    EXPECT_TRUE(runFrame());
+    EXPECT_EQ(headAtPresent, Cell(400, 320)) << "stepped before the present";
+    EXPECT_FALSE(panelAtPresent) << "Escape handled only after the present";
+    EXPECT_TRUE(gameState.scoresShown);
+}
+
 TEST_F(FrameLoop, ALongGapGivesOneStepAndThePaceGoesOnFromThatStep) {
     crawler.headY = 100;
     startedAndDue();

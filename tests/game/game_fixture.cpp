@@ -35,15 +35,9 @@ void GameTest::TearDown() {
     crawler.resetCrawler();
 }
 
-void runFrame() {
+bool runFrame() {
     OsMessage message;
-    while (osPeekMessage(message))
-        osDispatchMessage(message);
-    if (!gameState.windowActive)
-        return;
-    renderFrame();
-    osPresentFrame(gameWindow);
-    handleFrameKeys();
+    return takeWaitingMessages(message) && runOneFrame();
 }
 
 void keyDown(int virtualKey) {

@@ -21,9 +21,10 @@ class GameTest : public ::testing::Test {
     WorkingFolder inWorkFolder{workFolder.path()};
 };
 
-// One pass of the game's loop as runGame makes it: every waiting message goes through the window
-// procedure, then, unless the window is minimised, one frame: picture and step, present, keys.
-void runFrame();
+// One pass of the game's own loop, as runGame makes it: every waiting message goes through the
+// window procedure, then, unless the window is minimised, one frame: picture and step, present,
+// keys. False where the run would end: on the quit message (no frame then) or Quit chosen.
+bool runFrame();
 // The key's down and up messages, taken before the next frame.
 void keyDown(int virtualKey);
 void keyUp(int virtualKey);

@@ -1,5 +1,6 @@
 // The scene rendered into an offscreen context: what drawScene places where, in which colour and
 // what covers what.
+#include "game/frame_loop.h"
 #include "platform/scene.h"
 #include "tests/platform/gl_fixture.h"
 
@@ -207,6 +208,23 @@ TEST_F(Scene, HighScorePanelFromTheGameOverMenuReplacesTheGameOverPanel) {
         // The game-over header band lies where the high-score panel shows only its background.
         EXPECT_EQ(readFrame().at(545, 495), fromGameOver ? blackPixel : whitePixel);
     }
+}
+
+// The game's own frame pass: the picture is drawn before the frame's step, so a step shows in the
+// next frame.
+TEST_F(Scene, AFrameShowsTheCrawlerWhereItStoodBeforeThatFramesStep) {
+    crawler.heading = directionUp;
+    gameState.started = true;
+    stepTimer.ticksPerMs = 1000.0;
+    stepTimer.lastStepTick = 0;
+    scripted::advanceMs(64);
+    OsMessage message;
+    ASSERT_TRUE(takeWaitingMessages(message) && runOneFrame());
+    ASSERT_EQ(crawler.headY, 320) << "the frame stepped";
+
+    Frame frame = readFrame();
+    EXPECT_EQ(frame.count(395, 295, 405, 305, greyPixel), 100) << "the cell it left";
+    EXPECT_EQ(frame.count(395, 315, 405, 325, greyPixel), 0) << "the cell it stepped into";
 }
 
 } // namespace
