@@ -7,6 +7,7 @@
 #include "game/keyboard.h"
 #include "game/menu.h"
 #include "game/step_timer.h"
+#include "platform/bitmap_font.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "platform/scene.h"
@@ -48,6 +49,23 @@ void emptyTurnQueue() {
 }
 
 } // namespace
+
+void resetProgramRecords() {
+    gameState = GameState{};
+    stepTimer = StepTimer{};
+    scoreTable = ScoreTable{};
+    quitRequested = false;
+    crawler.resetCrawler();
+    crawler.heading = directionUp;
+    crawler.turnTaken = false;
+    keyboardState = KeyboardState{};
+    turnQueue = TurnQueue{};
+    nameEntry = NameEntry{};
+    gameOverMenu = GameOverMenu{};
+    writeErrorShown = false;
+    gameWindow = GameWindow{};
+    bitmapFont.listBase = 0;
+}
 
 void stepIfDue() {
     if (!gameState.started || gameState.gameOver || gameState.scoresShown)

@@ -15,6 +15,11 @@ bool takeWaitingMessages(OsMessage& message);
 // when Quit was chosen in it and the run ends.
 bool runOneFrame();
 
+// Puts every program-wide record back at the value it holds when the program starts, the way a
+// test starts each case; a new record gets its line here. The window and the font must be closed
+// and deleted first: their handles are cleared, not released.
+void resetProgramRecords();
+
 // One frame's picture, then the step when one is due.
 void renderFrame();
 void stepIfDue();

@@ -2,31 +2,12 @@
 #include "game_fixture.h"
 
 #include "game/frame_loop.h"
-#include "game/game_state.h"
-#include "game/keyboard.h"
-#include "game/menu.h"
-#include "platform/messages.h"
-#include "platform/os.h"
 #include "platform/scripted/scripted_os.h"
-#include "platform/window.h"
 
 void GameTest::SetUp() {
     scripted::reset();
-    gameState = GameState{};
-    stepTimer = StepTimer{};
-    scoreTable = ScoreTable{};
-    keyboardState = KeyboardState{};
-    turnQueue = TurnQueue{};
-    nameEntry = NameEntry{};
-    gameOverMenu = GameOverMenu{};
-    writeErrorShown = false;
-    quitRequested = false;
-    gameWindow = GameWindow{};
-
-    // The crawler as a fresh game finds it, with the food in a corner no test walks into by chance.
-    crawler.resetCrawler();
-    crawler.heading = directionUp;
-    crawler.turnTaken = false;
+    resetProgramRecords();
+    // The food in a corner no test walks into by chance.
     crawler.foodX = 760;
     crawler.foodY = 560;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/crawler.h"
+#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
@@ -18,30 +19,20 @@ class GlFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         scripted::reset();
+        resetProgramRecords();
         installOffscreenWindow();
         ASSERT_TRUE(openGameWindow()) << "no offscreen OpenGL context";
-        gameState = GameState{};
-        nameEntry = NameEntry{};
-        gameOverMenu = GameOverMenu{};
         gameOverMenu.submitSelected = true;
-        scoreTable = ScoreTable{};
-        savedSegment = crawler.firstSegment;
-        crawler.firstSegment = nullptr;
-        crawler.headX = 400;
-        crawler.headY = 300;
         crawler.foodX = 200;
         crawler.foodY = 200;
     }
 
     void TearDown() override {
-        // Segments a test linked in are its own; the crawler gets its own chain back.
-        crawler.firstSegment = savedSegment;
+        // Segments a test linked in are its own: the crawler lets go of them unfreed.
+        crawler.firstSegment = nullptr;
         bitmapFont.deleteFont();
         closeGameWindow();
     }
-
-  private:
-    CrawlerSegment* savedSegment = nullptr;
 };
 
 // A frame cleared to black with the modelview at identity, for drawing text by hand.
