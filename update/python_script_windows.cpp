@@ -13,6 +13,7 @@
 // module search path. The stable ABI offers only the global flags for this, set before start.
 #include <windows.h>
 
+#include "platform/win32/executable_path.h"
 #include "update/python_script.h"
 
 #include <cstdint>
@@ -57,17 +58,7 @@ PythonRuntime python;
 
 // The folder of the game's executable, in wide characters so that any folder name survives.
 std::wstring gameFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::wstring path = executablePath<wchar_t>();
     std::wstring::size_type separator = path.find_last_of(L"\\/");
     return separator == std::wstring::npos ? std::wstring{} : path.substr(0, separator);
 }

@@ -2,9 +2,8 @@
 #include "platform/scripted/scripted_os.h"
 
 #include "platform/messages.h"
+#include "platform/portable_os.h"
 #include "platform/window.h"
-
-#include <filesystem>
 
 namespace scripted {
 
@@ -12,10 +11,7 @@ Script script;
 
 void reset() {
     script = Script{};
-}
-
-void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    script.messages.push_back(OsMessage{message, wParam, lParam});
+    clearQueuedMessages();
 }
 
 void queueKeyDown(int virtualKey) {
@@ -47,23 +43,7 @@ int64_t osCounter() {
 }
 
 bool osPeekMessage(OsMessage& message) {
-    if (script.messages.empty())
-        return false;
-    message = script.messages.front();
-    script.messages.pop_front();
-    return true;
-}
-
-void osDispatchMessage(const OsMessage& message) {
-    windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
-}
-
-int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
-void osPostQuitMessage(int exitCode) {
-    scripted::queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode));
+    return takeQueuedMessage(message);
 }
 
 int osMessageBox(const char* text, const char* title, unsigned style) {
@@ -82,14 +62,6 @@ void osHideCursor() {
 
 std::string osExecutableFolder() {
     return script.executableFolder;
-}
-
-FileKind osFileKind(const char* name) {
-    std::error_code error;
-    auto status = std::filesystem::status(name, error);
-    if (error || !std::filesystem::exists(status))
-        return FileKind::Missing;
-    return std::filesystem::is_directory(status) ? FileKind::Folder : FileKind::File;
 }
 
 bool osOpenWindow(GameWindow& window, int width, int height, const char*) {

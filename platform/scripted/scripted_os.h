@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/os.h"
+#include "platform/portable_os.h"
 
 #include <cstdint>
 #include <deque>
@@ -23,7 +24,6 @@ struct Script {
     int64_t frequency = 1'000'000; // ticks per second
     bool frequencyFails = false;
     int64_t counter = 0;
-    std::deque<OsMessage> messages;
     std::deque<int> answers;            // the answers of the next message boxes, in order
     std::vector<MessageBox> boxes;      // every box shown, in order
     std::string executableFolder = "."; // what osExecutableFolder answers
@@ -47,7 +47,8 @@ extern Script script;
 // Back to a fresh script: nothing queued, nothing recorded, counter at 0.
 void reset();
 
-void queueMessage(uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+// Messages go into the queue of portable_os.h, which osPeekMessage takes from.
+using ::queueMessage;
 void queueKeyDown(int virtualKey);
 void queueKeyUp(int virtualKey);
 // Moves the counter forward by the given milliseconds.

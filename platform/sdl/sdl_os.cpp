@@ -3,6 +3,7 @@
 // the counter and files. Glyph bitmaps come from FreeType (glyph_lists.cpp).
 #include "platform/messages.h"
 #include "platform/os.h"
+#include "platform/portable_os.h"
 #include "platform/sdl/glyph_lists.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/window.h"
@@ -11,8 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <filesystem>
 
 namespace {
 
@@ -20,7 +19,6 @@ struct SdlState {
     bool videoStarted = false;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    std::deque<OsMessage> messages; // translated events and posted quits, oldest first
 };
 
 SdlState sdl;
@@ -105,10 +103,6 @@ int virtualKey(SDL_Keycode key) {
             return run.firstCode + static_cast<int>(key - run.first);
     }
     return unknownKey;
-}
-
-void queueMessage(uint32_t message, uint64_t wParam, int64_t lParam = 0) {
-    sdl.messages.push_back(OsMessage{message, wParam, lParam});
 }
 
 int64_t sizeParam(int width, int height) {
@@ -238,28 +232,13 @@ int64_t osCounter() {
     return static_cast<int64_t>(SDL_GetPerformanceCounter());
 }
 
+// SDL's events are translated into the program's own queue, one poll at a time, only while the
+// queue is empty.
 bool osPeekMessage(OsMessage& message) {
     SDL_Event event;
-    while (sdl.messages.empty() && sdl.videoStarted && SDL_PollEvent(&event))
+    while (!messageQueued() && sdl.videoStarted && SDL_PollEvent(&event))
         translateEvent(event);
-    if (sdl.messages.empty())
-        return false;
-    message = sdl.messages.front();
-    sdl.messages.pop_front();
-    return true;
-}
-
-void osDispatchMessage(const OsMessage& message) {
-    windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
-}
-
-// Alt+F4, moving, sizing and the rest belong to the window manager here; nothing is left over.
-int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
-void osPostQuitMessage(int exitCode) {
-    queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode));
+    return takeQueuedMessage(message);
 }
 
 int osMessageBox(const char* text, const char* title, unsigned style) {
@@ -303,14 +282,6 @@ std::string osExecutableFolder() {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     return folder;
-}
-
-FileKind osFileKind(const char* name) {
-    std::error_code error;
-    auto status = std::filesystem::status(name, error);
-    if (error || !std::filesystem::exists(status))
-        return FileKind::Missing;
-    return std::filesystem::is_directory(status) ? FileKind::Folder : FileKind::File;
 }
 
 bool osOpenWindow(GameWindow& window, int width, int height, const char* title) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/os.h"
+#include "platform/win32/executable_path.h"
 #include "platform/window.h"
 
 #include <cstdio>
@@ -127,18 +128,7 @@ void osHideCursor() {
 }
 
 std::string osExecutableFolder() {
-    std::string path(MAX_PATH, '\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return ".";
-        // A name that filled the buffer may have been cut: try again with room to spare.
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::string path = executablePath<char>();
     std::string::size_type separator = path.find_last_of("\\/");
     if (separator == std::string::npos)
         return ".";
