@@ -89,7 +89,7 @@ void renderFrame() {
 
 bool takeWaitingMessages(OsMessage& message) {
     while (osPeekMessage(message)) {
-        if (message.message == WM_QUIT)
+        if (message.message == msg::wmQuit)
             return false;
         osDispatchMessage(message);
     }

@@ -22,10 +22,10 @@ struct ArrowKey {
 
 // The fixed order in which one frame's arrow presses are taken.
 constexpr ArrowKey arrowKeys[] = {
-    {VK_UP, directionUp, &KeyboardState::upLatch},
-    {VK_DOWN, directionDown, &KeyboardState::downLatch},
-    {VK_RIGHT, directionRight, &KeyboardState::rightLatch},
-    {VK_LEFT, directionLeft, &KeyboardState::leftLatch},
+    {msg::vkUp, directionUp, &KeyboardState::upLatch},
+    {msg::vkDown, directionDown, &KeyboardState::downLatch},
+    {msg::vkRight, directionRight, &KeyboardState::rightLatch},
+    {msg::vkLeft, directionLeft, &KeyboardState::leftLatch},
 };
 
 bool keyDown(int virtualKey) {
@@ -52,7 +52,7 @@ bool isVertical(int32_t direction) {
 }
 
 void handleEscape() {
-    if (!keyDown(VK_ESCAPE)) {
+    if (!keyDown(msg::vkEscape)) {
         keyboardState.escapeLatch = false;
         return;
     }
@@ -111,11 +111,11 @@ void releaseArrowLatches() {
 }
 
 void handleEnter() {
-    if (!keyDown(VK_RETURN))
+    if (!keyDown(msg::vkReturn))
         return;
     if (gameState.gameOver && !gameState.scoresFromGameOver)
         activateMenuItem();
-    clearKey(VK_RETURN);
+    clearKey(msg::vkReturn);
 }
 
 // A full name drops the character; the press is used up either way.
@@ -142,12 +142,12 @@ void typeName() {
         return;
     typeFirstDownIn('A', 'Z');
     typeFirstDownIn('0', '9');
-    if (keyDown(VK_SPACE))
-        typeCharacter(VK_SPACE);
+    if (keyDown(msg::vkSpace))
+        typeCharacter(msg::vkSpace);
 }
 
 void handleBackspace() {
-    if (!keyDown(VK_BACK))
+    if (!keyDown(msg::vkBack))
         return;
     if (gameState.scoresShown) {
         gameState.scoresShown = false;
@@ -156,7 +156,7 @@ void handleBackspace() {
         nameEntry.text[nameEntry.length - 1] = 0;
         nameEntry.length -= 1;
     }
-    clearKey(VK_BACK);
+    clearKey(msg::vkBack);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ void submitScore() {
         return;
     insertScore(scoreTable, nameEntry.text, gameState.score, gameState.peak, gameState.lives);
     if (saveScores(highScoreFileName, scoreTable) == 1 && !writeErrorShown) {
-        osMessageBox(writeErrorText, "Error", MB_OK | MB_ICONWARNING);
+        osMessageBox(writeErrorText, "Error", msg::mbOk | msg::mbIconWarning);
         writeErrorShown = true;
     }
     gameState.submitted = true;

@@ -31,7 +31,8 @@ int64_t osDefaultWindowProc(void* window, uint32_t message, uint64_t wParam, int
 void osPostQuitMessage(int exitCode);
 
 // A modal message box with no owner window; returns only when the user has answered. The style
-// is MB_OK or MB_YESNO with MB_ICONWARNING or MB_ICONQUESTION; the answer IDOK, IDYES or IDNO.
+// is msg::mbOk or msg::mbYesNo with msg::mbIconWarning or msg::mbIconQuestion; the answer
+// msg::idOk, msg::idYes or msg::idNo (messages.h).
 int osMessageBox(const char* text, const char* title, unsigned style);
 
 // Hides the mouse pointer over the game window for the rest of the run.

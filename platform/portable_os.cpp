@@ -44,7 +44,7 @@ int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
 }
 
 void osPostQuitMessage(int exitCode) {
-    queueMessage(WM_QUIT, static_cast<uint64_t>(exitCode));
+    queueMessage(msg::wmQuit, static_cast<uint64_t>(exitCode));
 }
 
 FileKind osFileKind(const char* name) {

@@ -46,28 +46,28 @@ void setupGlState() {
 
 int64_t windowProc(void* window, uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
-    case WM_SIZE:
-        resizeView(static_cast<int32_t>(lowWord(static_cast<uint64_t>(lParam))),
-                   static_cast<int32_t>(highWord(static_cast<uint64_t>(lParam))));
+    case msg::wmSize:
+        resizeView(static_cast<int32_t>(msg::lowWord(static_cast<uint64_t>(lParam))),
+                   static_cast<int32_t>(msg::highWord(static_cast<uint64_t>(lParam))));
         return 0;
-    case WM_ACTIVATE:
+    case msg::wmActivate:
         // The high word is set while the window is minimised; losing the focus alone keeps
         // the game running behind the other window.
-        gameState.windowActive = highWord(wParam) == 0;
+        gameState.windowActive = msg::highWord(wParam) == 0;
         return 0;
-    case WM_CLOSE:
+    case msg::wmClose:
         // The window stays until the loop has ended and closeGameWindow runs.
         osPostQuitMessage(0);
         return 0;
-    case WM_KEYDOWN:
+    case msg::wmKeyDown:
         keyboardState.keys[wParam & 0xFF] = 1;
         return 0;
-    case WM_KEYUP:
+    case msg::wmKeyUp:
         keyboardState.keys[wParam & 0xFF] = 0;
         return 0;
-    case WM_SYSCOMMAND:
+    case msg::wmSysCommand:
         // Neither the screen saver nor monitor power-off may start while the game runs.
-        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER)
+        if (wParam == msg::scScreenSave || wParam == msg::scMonitorPower)
             return 0;
         break;
     }

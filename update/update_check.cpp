@@ -38,7 +38,7 @@ const char* const scriptTamperedText =
 const char* const updateRequiredText = "You need to update the program.";
 
 [[noreturn]] void fatalError(const char* text) {
-    osMessageBox(text, "Fatal Error", MB_OK | MB_ICONWARNING);
+    osMessageBox(text, "Fatal Error", msg::mbOk | msg::mbIconWarning);
     std::exit(1);
 }
 
@@ -57,8 +57,9 @@ void askAndRememberCheckSetting() {
     std::FILE* file = std::fopen(settingsFileName, "w");
     if (!file)
         fatalError(settingsFileFatalText);
-    int answer = osMessageBox(checkQuestionText, "Check For Updates", MB_YESNO | MB_ICONQUESTION);
-    std::fprintf(file, "%s", answer == IDYES ? "1" : "0");
+    int answer =
+        osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
+    std::fprintf(file, "%s", answer == msg::idYes ? "1" : "0");
     std::fclose(file);
 }
 
@@ -92,7 +93,7 @@ bool pythonUsable() {
     }
     if (pythonFoldersPresent())
         return true;
-    if (osMessageBox(foldersWarningText, "Warning", MB_YESNO | MB_ICONWARNING) == IDNO)
+    if (osMessageBox(foldersWarningText, "Warning", msg::mbYesNo | msg::mbIconWarning) == msg::idNo)
         return false;
     std::FILE* marker = std::fopen(markerFileName, "w");
     if (!marker)
@@ -105,13 +106,13 @@ bool pythonUsable() {
 void tellScriptAnswer(ScriptAnswer answer) {
     switch (answer) {
     case ScriptAnswer::Missing:
-        osMessageBox(scriptMissingText, "Warning", MB_OK | MB_ICONWARNING);
+        osMessageBox(scriptMissingText, "Warning", msg::mbOk | msg::mbIconWarning);
         break;
     case ScriptAnswer::Tampered:
-        osMessageBox(scriptTamperedText, "Warning", MB_OK | MB_ICONWARNING);
+        osMessageBox(scriptTamperedText, "Warning", msg::mbOk | msg::mbIconWarning);
         break;
     case ScriptAnswer::UpdateRequired:
-        osMessageBox(updateRequiredText, "Update Required", MB_OK | MB_ICONWARNING);
+        osMessageBox(updateRequiredText, "Update Required", msg::mbOk | msg::mbIconWarning);
         break;
     case ScriptAnswer::NoUpdate:
         break;

@@ -15,11 +15,11 @@ void reset() {
 }
 
 void queueKeyDown(int virtualKey) {
-    queueMessage(WM_KEYDOWN, static_cast<uint64_t>(virtualKey));
+    queueMessage(msg::wmKeyDown, static_cast<uint64_t>(virtualKey));
 }
 
 void queueKeyUp(int virtualKey) {
-    queueMessage(WM_KEYUP, static_cast<uint64_t>(virtualKey));
+    queueMessage(msg::wmKeyUp, static_cast<uint64_t>(virtualKey));
 }
 
 void advanceMs(double milliseconds) {
@@ -53,7 +53,7 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
         script.answers.pop_front();
         return answer;
     }
-    return (style & MB_YESNO) ? IDNO : IDOK;
+    return (style & msg::mbYesNo) ? msg::idNo : msg::idOk;
 }
 
 void osHideCursor() {

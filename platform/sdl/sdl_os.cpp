@@ -44,14 +44,14 @@ constexpr KeyRun keyTable[] = {
     // Letters whatever the case or Shift (SDL reports the unshifted key), main-row digits.
     {SDLK_a, SDLK_z, 'A'},
     {SDLK_0, SDLK_9, '0'},
-    {SDLK_BACKSPACE, SDLK_BACKSPACE, VK_BACK},
-    {SDLK_RETURN, SDLK_RETURN, VK_RETURN},
-    {SDLK_ESCAPE, SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_SPACE, SDLK_SPACE, VK_SPACE},
-    {SDLK_LEFT, SDLK_LEFT, VK_LEFT},
-    {SDLK_UP, SDLK_UP, VK_UP},
-    {SDLK_RIGHT, SDLK_RIGHT, VK_RIGHT},
-    {SDLK_DOWN, SDLK_DOWN, VK_DOWN},
+    {SDLK_BACKSPACE, SDLK_BACKSPACE, msg::vkBack},
+    {SDLK_RETURN, SDLK_RETURN, msg::vkReturn},
+    {SDLK_ESCAPE, SDLK_ESCAPE, msg::vkEscape},
+    {SDLK_SPACE, SDLK_SPACE, msg::vkSpace},
+    {SDLK_LEFT, SDLK_LEFT, msg::vkLeft},
+    {SDLK_UP, SDLK_UP, msg::vkUp},
+    {SDLK_RIGHT, SDLK_RIGHT, msg::vkRight},
+    {SDLK_DOWN, SDLK_DOWN, msg::vkDown},
     // Keys the game does not read.
     {SDLK_TAB, SDLK_TAB, 0x09},
     {SDLK_LSHIFT, SDLK_LSHIFT, 0x10},
@@ -114,7 +114,7 @@ void queueClientSize() {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(sdl.window, &width, &height);
-    queueMessage(WM_SIZE, 0, sizeParam(width, height));
+    queueMessage(msg::wmSize, 0, sizeParam(width, height));
 }
 
 // Keys pressed with Alt held, and F10, are system keys, as on Windows: the game never records
@@ -122,8 +122,8 @@ void queueClientSize() {
 void translateKey(const SDL_KeyboardEvent& key) {
     int code = virtualKey(key.keysym.sym);
     bool system = (key.keysym.mod & KMOD_ALT) || code == vkF10 || code == vkAlt;
-    uint32_t message = key.type == SDL_KEYDOWN ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                               : (system ? WM_SYSKEYUP : WM_KEYUP);
+    uint32_t message = key.type == SDL_KEYDOWN ? (system ? msg::wmSysKeyDown : msg::wmKeyDown)
+                                               : (system ? msg::wmSysKeyUp : msg::wmKeyUp);
     // A held key's repeats arrive as further key-downs with no key-up between.
     queueMessage(message, static_cast<uint64_t>(code));
 }
@@ -131,19 +131,19 @@ void translateKey(const SDL_KeyboardEvent& key) {
 void translateWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
-        queueMessage(WM_ACTIVATE, uint64_t{1} << 16 | inactive);
-        queueMessage(WM_SIZE, 0, 0);
+        queueMessage(msg::wmActivate, uint64_t{1} << 16 | inactive);
+        queueMessage(msg::wmSize, 0, 0);
         break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-        queueMessage(WM_ACTIVATE, active);
+        queueMessage(msg::wmActivate, active);
         queueClientSize();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        queueMessage(WM_SIZE, 0, sizeParam(event.data1, event.data2));
+        queueMessage(msg::wmSize, 0, sizeParam(event.data1, event.data2));
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        queueMessage(WM_CLOSE, 0);
+        queueMessage(msg::wmClose, 0);
         break;
     default:
         // Focus changes are not passed on: losing the focus keeps the game running and clears
@@ -181,7 +181,7 @@ void translateEvent(const SDL_Event& event) {
         break;
     case SDL_QUIT:
         // A termination signal closes the game like the close button.
-        queueMessage(WM_CLOSE, 0);
+        queueMessage(msg::wmClose, 0);
         break;
     default:
         break;
@@ -242,19 +242,19 @@ bool osPeekMessage(OsMessage& message) {
 }
 
 int osMessageBox(const char* text, const char* title, unsigned style) {
-    bool yesNo = (style & 0x0F) == MB_YESNO;
+    bool yesNo = (style & 0x0F) == msg::mbYesNo;
     SDL_MessageBoxButtonData yesNoButtons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, msg::idYes, "Yes"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, msg::idNo, "No"},
     };
     SDL_MessageBoxButtonData okButton[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
-         "OK"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+         msg::idOk, "OK"},
     };
     SDL_MessageBoxData box{};
-    box.flags =
-        ((style & 0xF0) == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) |
-        SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.flags = ((style & 0xF0) == msg::mbIconWarning ? SDL_MESSAGEBOX_WARNING
+                                                      : SDL_MESSAGEBOX_INFORMATION) |
+                SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     box.window = nullptr; // no owner: the box stands on its own
     box.title = title;
     box.message = text;
@@ -264,7 +264,7 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
     if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
         // No box could be shown, or it was closed without a button: the answer of Escape.
         std::fprintf(stderr, "Brinx: %s: %s\n", title, text);
-        return yesNo ? IDNO : IDOK;
+        return yesNo ? msg::idNo : msg::idOk;
     }
     return answer;
 }

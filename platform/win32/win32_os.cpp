@@ -5,11 +5,43 @@
 // Platform: Windows (cross-built with mingw-w64). Links user32, gdi32 and opengl32.
 #include <windows.h>
 
+#include "platform/messages.h"
 #include "platform/os.h"
 #include "platform/win32/executable_path.h"
 #include "platform/window.h"
 
 #include <cstdio>
+
+// The game's vocabulary is Windows' own, so real messages, key codes, box styles and answers pass
+// through this backend unchanged.
+static_assert(msg::wmSize == WM_SIZE);
+static_assert(msg::wmActivate == WM_ACTIVATE);
+static_assert(msg::wmClose == WM_CLOSE);
+static_assert(msg::wmQuit == WM_QUIT);
+static_assert(msg::wmKeyDown == WM_KEYDOWN);
+static_assert(msg::wmKeyUp == WM_KEYUP);
+static_assert(msg::wmSysKeyDown == WM_SYSKEYDOWN);
+static_assert(msg::wmSysKeyUp == WM_SYSKEYUP);
+static_assert(msg::wmSysCommand == WM_SYSCOMMAND);
+static_assert(msg::scScreenSave == SC_SCREENSAVE);
+static_assert(msg::scMonitorPower == SC_MONITORPOWER);
+static_assert(msg::vkBack == VK_BACK);
+static_assert(msg::vkReturn == VK_RETURN);
+static_assert(msg::vkEscape == VK_ESCAPE);
+static_assert(msg::vkSpace == VK_SPACE);
+static_assert(msg::vkLeft == VK_LEFT);
+static_assert(msg::vkUp == VK_UP);
+static_assert(msg::vkRight == VK_RIGHT);
+static_assert(msg::vkDown == VK_DOWN);
+static_assert(msg::mbOk == MB_OK);
+static_assert(msg::mbYesNo == MB_YESNO);
+static_assert(msg::mbIconQuestion == MB_ICONQUESTION);
+static_assert(msg::mbIconWarning == MB_ICONWARNING);
+static_assert(msg::idOk == IDOK);
+static_assert(msg::idYes == IDYES);
+static_assert(msg::idNo == IDNO);
+static_assert(msg::lowWord(0x12345678) == LOWORD(0x12345678));
+static_assert(msg::highWord(0x12345678) == HIWORD(0x12345678));
 
 namespace {
 

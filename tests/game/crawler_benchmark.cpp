@@ -54,8 +54,8 @@ void busyFrameOfKeys(benchmark::State& state) {
     gameState.started = true;
     nameEntry.active = true;
     for (auto _ : state) {
-        for (int key :
-             {VK_UP, VK_LEFT, VK_ESCAPE, VK_RETURN, int{'K'}, int{'5'}, VK_SPACE, VK_BACK})
+        for (int key : {msg::vkUp, msg::vkLeft, msg::vkEscape, msg::vkReturn, int{'K'}, int{'5'},
+                        msg::vkSpace, msg::vkBack})
             keyboardState.keys[key] = 1;
         handleFrameKeys();
         keyboardState = KeyboardState{};

@@ -42,7 +42,7 @@ int playGame(std::vector<std::function<void()>> afterFrames) {
         if (frame <= static_cast<int>(afterFrames.size()))
             afterFrames[static_cast<size_t>(frame - 1)]();
         else
-            scripted::queueMessage(WM_CLOSE);
+            scripted::queueMessage(msg::wmClose);
     };
     return runGame();
 }
@@ -63,7 +63,7 @@ TEST_F(FrameLoop, TheCrawlerWaitsForTheFirstArrowPressHoweverLongItTakes) {
 
 TEST_F(FrameLoop, TheFirstStepComesAtLeast64msAfterTheFirstPressAndTakesItsTurn) {
     script.counter = 5'000'000;
-    keyDown(VK_RIGHT);
+    keyDown(msg::vkRight);
     runFrame();
     EXPECT_TRUE(gameState.started);
     EXPECT_EQ(stepTimer.lastStepTick, 5'000'000);
@@ -83,7 +83,7 @@ TEST_F(FrameLoop, TheFirstStepComesAtLeast64msAfterTheFirstPressAndTakesItsTurn)
 
 TEST_F(FrameLoop, AFrameStepsThenPresentsThenHandlesItsKeys) {
     startedAndDue();
-    keyDown(VK_ESCAPE);
+    keyDown(msg::vkEscape);
     Cell headAtPresent;
     bool panelAtPresent = true;
     script.onPresent = [&](int) {
@@ -114,8 +114,8 @@ TEST_F(FrameLoop, ALongGapGivesOneStepAndThePaceGoesOnFromThatStep) {
 
 TEST_F(FrameLoop, NothingIsDrawnSteppedOrHandledWhileTheWindowIsMinimised) {
     startedAndDue();
-    scripted::queueMessage(WM_ACTIVATE, minimised);
-    keyDown(VK_ESCAPE);
+    scripted::queueMessage(msg::wmActivate, minimised);
+    keyDown(msg::vkEscape);
     advanceMs(5'000);
     runFrame();
     runFrame();
@@ -124,7 +124,7 @@ TEST_F(FrameLoop, NothingIsDrawnSteppedOrHandledWhileTheWindowIsMinimised) {
     EXPECT_FALSE(gameState.scoresShown);
 
     // Restored: one step for the whole gap, and the key that waited is handled after it.
-    scripted::queueMessage(WM_ACTIVATE, activated);
+    scripted::queueMessage(msg::wmActivate, activated);
     runFrame();
     EXPECT_EQ(script.framesPresented, 1);
     EXPECT_EQ(head(), Cell(400, 320));
@@ -196,17 +196,17 @@ TEST_F(FrameLoop, ARefusedQueuedTurnIsConsumedAndTheNextOneWaitsForTheNextStep) 
 
 TEST_F(FrameLoop, ClosingThePanelStepsAtOnceWhen64msHavePassedSinceTheLastStamp) {
     startedAndDue();
-    keyDown(VK_ESCAPE);
+    keyDown(msg::vkEscape);
     runFrame(); // the step comes before the keys: the panel opens after it
     EXPECT_EQ(head(), Cell(400, 320));
     EXPECT_TRUE(gameState.scoresShown);
 
-    keyUp(VK_ESCAPE);
+    keyUp(msg::vkEscape);
     advanceMs(500);
     runFrame();
     EXPECT_EQ(head(), Cell(400, 320));
 
-    keyDown(VK_ESCAPE);
+    keyDown(msg::vkEscape);
     runFrame(); // drawn and not stepped while the panel is up, then Escape closes it
     EXPECT_EQ(head(), Cell(400, 320));
     EXPECT_FALSE(gameState.scoresShown);
@@ -217,7 +217,7 @@ TEST_F(FrameLoop, ClosingThePanelStepsAtOnceWhen64msHavePassedSinceTheLastStamp)
 TEST_F(FrameLoop, WithoutTheCounterFrequencyTheMonotonicClockKeepsThe64msPace) {
     using Clock = std::chrono::steady_clock;
     script.frequencyFails = true;
-    keyDown(VK_UP);
+    keyDown(msg::vkUp);
     runFrame();
     EXPECT_TRUE(gameState.started);
     EXPECT_DOUBLE_EQ(stepTimer.ticksPerMs, 1e-3 * Clock::period::den / Clock::period::num);
@@ -274,7 +274,7 @@ TEST_F(FrameLoop, StartUpLoadsTheHighScoreFile) {
 }
 
 TEST_F(FrameLoop, TheQuitMessageEndsTheRunWithItsParameter) {
-    scripted::queueMessage(WM_QUIT, 7);
+    scripted::queueMessage(msg::wmQuit, 7);
     EXPECT_EQ(runGame(), 7);
     EXPECT_EQ(script.framesPresented, 0);
     EXPECT_EQ(script.windowsClosed, 1);
@@ -290,13 +290,13 @@ TEST_F(FrameLoop, AWindowThatCannotBeOpenedEndsTheRunWithStatusOne) {
 TEST_F(FrameLoop, QuitEndsTheRunAtTheEndOfItsFrameWithStatusZero) {
     gameState.gameOver = true;
     nameEntry.active = true;
-    keyDown(VK_DOWN); // Submit to View Highscores
+    keyDown(msg::vkDown); // Submit to View Highscores
     int status = playGame({
-        [] { keyUp(VK_DOWN); },
-        [] { keyDown(VK_DOWN); }, // View Highscores to Quit
+        [] { keyUp(msg::vkDown); },
+        [] { keyDown(msg::vkDown); }, // View Highscores to Quit
         [] {
             keyDown('A');
-            keyDown(VK_RETURN);
+            keyDown(msg::vkReturn);
         },
         [] {}, // the frame of the Enter press
         [] { ADD_FAILURE() << "a frame after Quit"; },

@@ -50,13 +50,13 @@ constexpr int32_t U = directionUp, D = directionDown, R = directionRight, L = di
 
 TEST_F(Keyboard, HoldingAnArrowQueuesOneTurnUntilAFrameFindsItUp) {
     for (int frame = 0; frame < 3; ++frame) {
-        keyDown(VK_LEFT); // the keyboard's repeats
+        keyDown(msg::vkLeft); // the keyboard's repeats
         runFrame();
     }
     EXPECT_EQ(queued(), (Slots{L, none, none}));
-    keyUp(VK_LEFT);
+    keyUp(msg::vkLeft);
     runFrame();
-    keyDown(VK_LEFT);
+    keyDown(msg::vkLeft);
     runFrame();
     EXPECT_EQ(queued(), (Slots{L, L, none}));
 }
@@ -68,11 +68,14 @@ TEST_F(Keyboard, OneFramesPressesQueueTheFirstAxisChangeFirst) {
         std::vector<std::vector<int>> frames;
         Slots expected;
     } cases[] = {
-        {"Up and Left in one frame", U, {{VK_UP, VK_LEFT}}, {L, U, none}},
-        {"Up, then Left a frame later", U, {{VK_UP}, {VK_LEFT}}, {U, L, none}},
-        {"only the first side turn goes ahead", U, {{VK_LEFT, VK_DOWN, VK_RIGHT}}, {R, D, L}},
-        {"heading Right, Up goes ahead of Right", R, {{VK_RIGHT, VK_UP}}, {U, R, none}},
-        {"a parallel turn is still queued", U, {{VK_DOWN}}, {D, none, none}},
+        {"Up and Left in one frame", U, {{msg::vkUp, msg::vkLeft}}, {L, U, none}},
+        {"Up, then Left a frame later", U, {{msg::vkUp}, {msg::vkLeft}}, {U, L, none}},
+        {"only the first side turn goes ahead",
+         U,
+         {{msg::vkLeft, msg::vkDown, msg::vkRight}},
+         {R, D, L}},
+        {"heading Right, Up goes ahead of Right", R, {{msg::vkRight, msg::vkUp}}, {U, R, none}},
+        {"a parallel turn is still queued", U, {{msg::vkDown}}, {D, none, none}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,10 +95,10 @@ TEST_F(Keyboard, OneFramesPressesQueueTheFirstAxisChangeFirst) {
 }
 
 TEST_F(Keyboard, SixTurnsWaitBetweenStepsAndAStepFreesASlot) {
-    pressInOneFrame({VK_RIGHT, VK_LEFT});
-    pressInOneFrame({VK_UP, VK_DOWN});
-    pressInOneFrame({VK_RIGHT, VK_LEFT});
-    pressInOneFrame({VK_UP}); // dropped: every slot is taken
+    pressInOneFrame({msg::vkRight, msg::vkLeft});
+    pressInOneFrame({msg::vkUp, msg::vkDown});
+    pressInOneFrame({msg::vkRight, msg::vkLeft});
+    pressInOneFrame({msg::vkUp}); // dropped: every slot is taken
     // Down stayed in its own slot; the later presses filled the slots around it.
     EXPECT_EQ(queued(), (Slots{R, L, U}));
     EXPECT_EQ(pending(), (Slots{R, D, L}));
@@ -109,18 +112,18 @@ TEST_F(Keyboard, SixTurnsWaitBetweenStepsAndAStepFreesASlot) {
 }
 
 TEST_F(Keyboard, AnArrowWhileThePanelIsOpenStartsTheClockButStepsWaitForThePanelToClose) {
-    pressInOneFrame({VK_ESCAPE});
+    pressInOneFrame({msg::vkEscape});
     EXPECT_TRUE(gameState.scoresShown);
     EXPECT_FALSE(gameState.started) << "Escape alone does not start the clock";
 
-    pressInOneFrame({VK_RIGHT});
+    pressInOneFrame({msg::vkRight});
     EXPECT_TRUE(gameState.started);
     EXPECT_EQ(queued(), (Slots{R, none, none}));
     advanceMs(1000);
     runFrame();
     EXPECT_EQ(crawler.headX, 400);
 
-    pressInOneFrame({VK_ESCAPE});
+    pressInOneFrame({msg::vkEscape});
     EXPECT_FALSE(gameState.scoresShown);
     runFrame();
     EXPECT_EQ(crawler.headX, 420);
@@ -142,13 +145,13 @@ TEST_F(Keyboard, EscapeOpensAndClosesThePanelOncePerPress) {
         gameState.gameOver = c.gameOver;
         gameState.scoresShown = c.shown;
         gameState.scoresFromGameOver = c.fromGameOver;
-        keyDown(VK_ESCAPE);
+        keyDown(msg::vkEscape);
         runFrame();
         EXPECT_EQ(gameState.scoresShown, c.shownAfter);
         EXPECT_FALSE(gameState.scoresFromGameOver);
         runFrame(); // held: nothing more
         EXPECT_EQ(gameState.scoresShown, c.shownAfter);
-        keyUp(VK_ESCAPE);
+        keyUp(msg::vkEscape);
         runFrame();
     }
 }
@@ -174,13 +177,13 @@ TEST_F(Keyboard, BackspaceClosesThePanelOrDeletesTheLastCharacter) {
         gameState.gameOver = c.gameOver;
         gameState.scoresShown = c.shown;
         gameState.scoresFromGameOver = c.shown;
-        keyDown(VK_BACK);
+        keyDown(msg::vkBack);
         runFrame();
         EXPECT_FALSE(gameState.scoresShown);
         EXPECT_FALSE(gameState.scoresFromGameOver);
         EXPECT_STREQ(nameEntry.text, c.nameAfter);
         EXPECT_EQ(nameEntry.length, static_cast<int32_t>(std::strlen(c.nameAfter)));
-        EXPECT_EQ(keyboardState.keys[VK_BACK], 0);
+        EXPECT_EQ(keyboardState.keys[msg::vkBack], 0);
     }
 }
 
@@ -190,7 +193,7 @@ TEST_F(Keyboard, TypingTakesTheLowestLetterThenADigitThenASpaceEachFrame) {
     keyDown('B');
     keyDown('7');
     keyDown('3');
-    keyDown(VK_SPACE);
+    keyDown(msg::vkSpace);
     runFrame();
     EXPECT_STREQ(nameEntry.text, "B3 ");
     EXPECT_EQ(keyboardState.keys['Q'], 1) << "the other letter waits";
@@ -206,11 +209,12 @@ TEST_F(Keyboard, ElevenCharactersFillTheNameAndFurtherPressesAreDropped) {
     typeName("ABCDEFGHIJK");
     keyDown('L');
     keyDown('1');
-    keyDown(VK_SPACE);
+    keyDown(msg::vkSpace);
     runFrame();
     EXPECT_STREQ(nameEntry.text, "ABCDEFGHIJK");
     EXPECT_EQ(nameEntry.length, 11);
-    EXPECT_EQ(keyboardState.keys['L'] + keyboardState.keys['1'] + keyboardState.keys[VK_SPACE], 0);
+    EXPECT_EQ(keyboardState.keys['L'] + keyboardState.keys['1'] + keyboardState.keys[msg::vkSpace],
+              0);
 }
 
 TEST_F(Keyboard, KeysThatTypeNothingAndKeysHeldBeforeTypingIsOn) {
@@ -243,9 +247,9 @@ TEST_F(Keyboard, EnterDoesNothingDuringPlayOrOverThePanelAndIsNotKept) {
         gameState.scoresShown = c.shown;
         gameState.scoresFromGameOver = c.gameOver && c.shown;
         selectSubmit();
-        keyDown(VK_RETURN);
+        keyDown(msg::vkReturn);
         runFrame();
-        EXPECT_EQ(keyboardState.keys[VK_RETURN], 0);
+        EXPECT_EQ(keyboardState.keys[msg::vkReturn], 0);
         EXPECT_FALSE(gameState.submitted);
         EXPECT_EQ(scoreTable.entries[0].name[0], 0);
 
@@ -263,7 +267,7 @@ TEST_F(Keyboard, AfterTheGameTheArrowsMoveTheMenuEvenUnderThePanel) {
     gameState.scoresShown = true;
     gameState.scoresFromGameOver = true;
     selectSubmit();
-    pressInOneFrame({VK_DOWN});
+    pressInOneFrame({msg::vkDown});
     EXPECT_TRUE(gameOverMenu.viewHighscoresSelected);
     EXPECT_EQ(queued(), (Slots{none, none, none}));
     EXPECT_EQ(pending(), (Slots{none, none, none}));
@@ -271,14 +275,14 @@ TEST_F(Keyboard, AfterTheGameTheArrowsMoveTheMenuEvenUnderThePanel) {
 }
 
 TEST_F(Keyboard, TheWindowProcedureRecordsPlainKeysOnly) {
-    scripted::queueMessage(WM_SYSKEYDOWN, VK_LEFT); // Alt held
+    scripted::queueMessage(msg::wmSysKeyDown, msg::vkLeft); // Alt held
     runFrame();
-    EXPECT_EQ(keyboardState.keys[VK_LEFT], 0);
+    EXPECT_EQ(keyboardState.keys[msg::vkLeft], 0);
     EXPECT_EQ(queued(), (Slots{none, none, none}));
 
     // Down and up between two frames: the frame never sees it.
-    keyDown(VK_LEFT);
-    keyUp(VK_LEFT);
+    keyDown(msg::vkLeft);
+    keyUp(msg::vkLeft);
     runFrame();
     EXPECT_EQ(queued(), (Slots{none, none, none}));
     EXPECT_FALSE(gameState.started);

@@ -60,7 +60,7 @@ void gameEnded(const char* name, int32_t score, int32_t peak, int32_t lives) {
 }
 
 void pressEnter() {
-    keyDown(VK_RETURN);
+    keyDown(msg::vkReturn);
     runFrame();
 }
 
@@ -130,8 +130,8 @@ TEST_F(Menu, TheArrowsMoveTheSelectionByTheTable) {
 TEST_F(Menu, ArrowsOfOneFrameMoveInTheOrderUpDownRightLeft) {
     gameState.gameOver = true;
     select(view);
-    keyDown(VK_RIGHT);
-    keyDown(VK_UP);
+    keyDown(msg::vkRight);
+    keyDown(msg::vkUp);
     runFrame();
     EXPECT_EQ(selected(), submit) << "Up to New Game, then Right to Submit";
 }
@@ -139,7 +139,7 @@ TEST_F(Menu, ArrowsOfOneFrameMoveInTheOrderUpDownRightLeft) {
 TEST_F(Menu, AnArrowAndEnterInOneFrameActivateTheNewlySelectedItem) {
     gameEnded("ADA", 3, 3, 1);
     select(submit);
-    keyDown(VK_DOWN);
+    keyDown(msg::vkDown);
     pressEnter();
     EXPECT_EQ(selected(), view);
     EXPECT_TRUE(gameState.scoresShown);
@@ -183,7 +183,7 @@ TEST_F(Menu, AFailedSaveShowsTheErrorOncePerRunAndKeepsTheResultInMemory) {
         ASSERT_EQ(script.boxes.size(), 1u);
         EXPECT_EQ(script.boxes[0].text, writeErrorText);
         EXPECT_EQ(script.boxes[0].title, "Error");
-        EXPECT_EQ(script.boxes[0].style, MB_OK | MB_ICONWARNING);
+        EXPECT_EQ(script.boxes[0].style, msg::mbOk | msg::mbIconWarning);
         EXPECT_TRUE(writeErrorShown);
 
         select(newGame);
@@ -235,7 +235,7 @@ TEST_F(Menu, ViewHighscoresReloadsTheFileOverTheTableAndShowsIt) {
     pressEnter(); // the panel covers the menu: Enter does nothing
     EXPECT_EQ(bytesOf(scoreTable), bytesOf(inMemory));
 
-    keyDown(VK_ESCAPE);
+    keyDown(msg::vkEscape);
     runFrame();
     EXPECT_FALSE(gameState.scoresShown);
     pressEnter();

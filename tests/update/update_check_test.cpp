@@ -40,28 +40,28 @@ namespace {
 const scripted::MessageBox checkQuestion{
     "Would you like Brinx to check for updates each time it starts up?\n(Edit the "
     "'check_for_updates.txt' file to change)",
-    "Check For Updates", MB_YESNO | MB_ICONQUESTION};
+    "Check For Updates", msg::mbYesNo | msg::mbIconQuestion};
 const scripted::MessageBox foldersWarning{
     "The 'Lib' and/or 'DLLs' directories for Python are not in the\nprogram folder. If you "
     "already have Python 3 installed you can continue anyway, otherwise the program will skip "
     "the update check. Continue? (This message will not be displayed again if you click 'Yes')",
-    "Warning", MB_YESNO | MB_ICONWARNING};
+    "Warning", msg::mbYesNo | msg::mbIconWarning};
 const scripted::MessageBox settingsFileFatal{
     "A fatal error has occurred. Could not create file 'check_for_updates.txt'. Program will now "
     "close.\n(If you are not already, try running the program as an Administrator)",
-    "Fatal Error", MB_OK | MB_ICONWARNING};
+    "Fatal Error", msg::mbOk | msg::mbIconWarning};
 const scripted::MessageBox markerFileFatal{
     "A fatal error has occurred. Could not create file 'dirCheckFile.txt'. Program will now "
     "close.\n(If you are not already, try running the program as an Administrator)",
-    "Fatal Error", MB_OK | MB_ICONWARNING};
+    "Fatal Error", msg::mbOk | msg::mbIconWarning};
 const scripted::MessageBox scriptMissing{
     "The file 'checkpy3.py' is missing. Update checking cannot continue.", "Warning",
-    MB_OK | MB_ICONWARNING};
+    msg::mbOk | msg::mbIconWarning};
 const scripted::MessageBox scriptTampered{
     "The file 'checkpy3.py' has been tampered with. Update checking cannot continue.", "Warning",
-    MB_OK | MB_ICONWARNING};
+    msg::mbOk | msg::mbIconWarning};
 const scripted::MessageBox updateRequired{"You need to update the program.", "Update Required",
-                                          MB_OK | MB_ICONWARNING};
+                                          msg::mbOk | msg::mbIconWarning};
 
 using Boxes = std::vector<scripted::MessageBox>;
 
@@ -340,8 +340,8 @@ TEST_P(FirstStart, AsksOnceAndRemembersTheAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(
     UpdateCheck, FirstStart,
-    testing::Values(FirstStartCase{"Yes", IDYES, "1", {checkQuestion, updateRequired}},
-                    FirstStartCase{"No", IDNO, "0", {checkQuestion}}),
+    testing::Values(FirstStartCase{"Yes", msg::idYes, "1", {checkQuestion, updateRequired}},
+                    FirstStartCase{"No", msg::idNo, "0", {checkQuestion}}),
     CaseName());
 
 // ---- The Python folders and the marker file --------------------------------------------------
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdateCheck, NoToTheFoldersWarningSkipsThisStartOnly) {
     writeFile("check_for_updates.txt", "1");
     writeScript(gameFolder, answersOne);
-    scripted::script.answers = {IDNO, IDNO};
+    scripted::script.answers = {msg::idNo, msg::idNo};
     checkForUpdates();
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, (Boxes{foldersWarning, foldersWarning}));
@@ -398,7 +398,7 @@ TEST_F(UpdateCheck, NoToTheFoldersWarningSkipsThisStartOnly) {
 TEST_F(UpdateCheck, YesToTheFoldersWarningIsRememberedInAnEmptyMarker) {
     writeFile("check_for_updates.txt", "1");
     writeScript(gameFolder, answersOne);
-    scripted::script.answers = {IDYES};
+    scripted::script.answers = {msg::idYes};
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, (Boxes{foldersWarning, updateRequired}));
     ASSERT_EQ(osFileKind("dirCheckFile.txt"), FileKind::File);
@@ -418,7 +418,7 @@ TEST_F(UpdateCheck, AMarkerThatIsAFolderDoesNotCount) {
 
 TEST_F(UpdateCheck, AFirstStartWithoutPythonFoldersAsksBothQuestions) {
     writeScript(gameFolder, answersOne);
-    scripted::script.answers = {IDYES, IDYES};
+    scripted::script.answers = {msg::idYes, msg::idYes};
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, (Boxes{checkQuestion, foldersWarning, updateRequired}));
     EXPECT_EQ(readFile("check_for_updates.txt"), "1");
@@ -456,7 +456,7 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
     writeFile("check_for_updates.txt", "1");
     fs::create_directory("dirCheckFile.txt");
     writeScript(gameFolder, answersOne);
-    scripted::script.answers = {IDYES};
+    scripted::script.answers = {msg::idYes};
     expectedBeforeExit = {foldersWarning, markerFileFatal};
     EXPECT_EXIT(
         {
