@@ -30,3 +30,9 @@ build_brinx() {
     cmake -S "$BRINX_ROOT" -B "$BRINX_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
         cmake --build "$BRINX_ROOT/build" -j "$(nproc)"
 }
+
+# What play.sh and test.sh both begin with: the packages, then the build.
+set_up_and_build() {
+    install_missing_packages
+    build_brinx
+}

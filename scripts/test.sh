@@ -3,7 +3,6 @@
 set -euo pipefail
 BRINX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$BRINX_ROOT/scripts/deps.sh"
-install_missing_packages
-build_brinx
+set_up_and_build
 cd "$BRINX_ROOT/build"
 ctest --output-on-failure -j "$(nproc)" </dev/null
