@@ -74,8 +74,9 @@ xsession_start() {
 start_xvfb() {
     local displayFile="$E2E_DIR/display"
     : >"$displayFile"
-    # -displayfd picks a free display number, so parallel test runs never collide.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayFile" \
+    # -displayfd picks a free display number, so parallel test runs never collide. The long
+    # auto-repeat delay keeps a key that a busy machine holds down for long from typing twice.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 5000 3>"$displayFile" \
         >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 20 test -s "$displayFile" || return 1
