@@ -21,4 +21,5 @@ ExternalProject_Add(brinx_windows
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${BRINX_WINDOWS_DIR}/brinx.exe ${BRINX_WINDOWS_DIR}/tallyvex.exe
-                     ${BRINX_WINDOWS_DIR}/tests/update_probe.exe ${BRINX_WINDOWS_DIR}/tests/python3.dll)
+                     ${BRINX_WINDOWS_DIR}/tests/update_probe.exe ${BRINX_WINDOWS_DIR}/tests/python3.dll
+                     ${BRINX_WINDOWS_DIR}/tests/broken/python3.dll)

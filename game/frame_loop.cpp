@@ -106,6 +106,10 @@ bool runOneFrame() {
 }
 
 int runGame() {
+    // Started by the update check to run its script: that, and nothing of the game.
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
     quitRequested = false;
     if (!openGameWindow())
         return 1;

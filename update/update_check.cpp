@@ -1,8 +1,8 @@
 // The start-up update check: asks once whether the user wants it, remembers the answer in
 // check_for_updates.txt, makes sure a Python installation is likely to be usable, and calls
 // checkVersion of the update script checkpy3.py through an embedded Python interpreter that
-// lives only inside checkForUpdates. The interpreter itself is behind python_script.h, one
-// source per platform; the flow and every text the user sees are here.
+// lives only while checkForUpdates waits for it, in a process of its own (python_script.h). The
+// flow and every text the user sees are here.
 #include "update/update_check.h"
 
 #include "update/python_script.h"
@@ -126,8 +126,7 @@ void checkForUpdates() {
         return;
     if (!pythonUsable())
         return;
-    // An interpreter that cannot start cannot import the script either: the user is told, as
-    // for a missing script, and the game goes on.
-    tellScriptAnswer(startInterpreter() ? askUpdateScript() : ScriptAnswer::Missing);
-    stopInterpreter();
+    // A runtime that is missing or cannot start cannot import the script either: the user is
+    // told, as for a missing script, and the game goes on.
+    tellScriptAnswer(askUpdateScript(osExecutableFolder()));
 }

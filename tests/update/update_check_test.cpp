@@ -1,9 +1,7 @@
 // The start-up update check against the real embedded interpreter: small checkpy3.py scripts are
 // written into a temporary game folder, the settings files into a temporary working folder, and
-// message boxes are answered and recorded by the scripted backend.
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
-
+// message boxes are answered and recorded by the scripted backend. This test program stands for
+// the game: the check starts it again as the update script's process.
 #include "platform/messages.h"
 #include "platform/scripted/scripted_os.h"
 #include "tests/support/temp_folder.h"
@@ -21,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,6 +66,11 @@ const scripted::MessageBox updateRequired{"You need to update the program.", "Up
 
 using Boxes = std::vector<scripted::MessageBox>;
 
+// Whether a Python runtime was ever loaded into this process, the game's: it never should be.
+bool pythonLoadedHere() {
+    return readFile("/proc/self/maps").find("libpython") != std::string::npos;
+}
+
 // A checkVersion that answers 1 only to the arguments the game must pass.
 const char* const answersOne = "def checkVersion(name, version):\n"
                                "    return 1 if (name, version) == ('brinx', '1.0') else 0\n";
@@ -92,10 +98,12 @@ class UpdateCheck : public testing::Test {
         writeFile(folder / "checkpy3.py", source);
     }
 
-    // A checkpy3.py that leaves a marker file when it runs at all, and asks for an update.
-    std::string plantedScript() const {
-        return "open(r'" + plantedMarker().string() + "', 'w').close()\n" + answersOne;
+    // A module that leaves a marker file when it runs at all, and a checkpy3.py made of it that
+    // asks for an update.
+    std::string plantedModule() const {
+        return "open(r'" + plantedMarker().string() + "', 'w').close()\n";
     }
+    std::string plantedScript() const { return plantedModule() + answersOne; }
     fs::path plantedMarker() const { return root / "planted-script-ran"; }
 
     TempFolder temp;
@@ -135,7 +143,7 @@ TEST_P(ScriptAnswers, ShowsOnlyWhatTheUserMustKnowAndStopsTheInterpreter) {
     writeScript(gameFolder, GetParam().source);
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, GetParam().boxes);
-    EXPECT_FALSE(Py_IsInitialized());
+    EXPECT_FALSE(pythonLoadedHere());
 }
 
 const std::string checkVersionReturning = "def checkVersion(name, version):\n    return ";
@@ -167,7 +175,7 @@ TEST_F(UpdateCheck, AMissingScriptIsReported) {
     turnCheckOn();
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{scriptMissing});
-    EXPECT_FALSE(Py_IsInitialized());
+    EXPECT_FALSE(pythonLoadedHere());
 }
 
 TEST_F(UpdateCheck, TheInterpreterStartsAfreshAtEveryCall) {
@@ -178,7 +186,7 @@ TEST_F(UpdateCheck, TheInterpreterStartsAfreshAtEveryCall) {
         checkForUpdates();
         EXPECT_EQ(scripted::script.boxes, run % 2 ? Boxes{updateRequired} : Boxes{}) << run;
     }
-    EXPECT_FALSE(Py_IsInitialized());
+    EXPECT_FALSE(pythonLoadedHere());
 }
 
 // ---- Where the script may come from ----------------------------------------------------------
@@ -208,15 +216,22 @@ TEST_F(UpdateCheck, AScriptInTheWorkingFolderNeverRuns) {
 
 TEST_F(UpdateCheck, TheGameFolderLeadsTheSearchPathAndTheWorkingFolderIsNotOnIt) {
     turnCheckOn();
-    writeScript(gameFolder, "import os, sys\n"
-                            "def checkVersion(name, version):\n"
-                            "    path = [os.path.abspath(entry) for entry in sys.path]\n"
-                            "    return int(path[0] == r'" +
-                                gameFolder.string() +
-                                "'\n"
-                                "               and os.getcwd() not in path\n"
-                                "               and sys.flags.isolated == 1\n"
-                                "               and sys.dont_write_bytecode)\n");
+    writeScript(gameFolder,
+                "import os, sys\n"
+                "def checkVersion(name, version):\n"
+                "    path = [os.path.abspath(entry) for entry in sys.path]\n"
+                "    return int(path[0] == r'" +
+                    gameFolder.string() +
+                    "'\n"
+                    "               and r'" +
+                    workFolder.string() +
+                    "' not in path\n"
+                    "               and sys.flags.no_user_site == 1\n"
+                    "               and not [name for name in os.environ\n"
+                    "                        if name.upper().startswith('PYTHON')\n"
+                    "                        and name not in ('PYTHONNOUSERSITE',\n"
+                    "                                         'PYTHONDONTWRITEBYTECODE')]\n"
+                    "               and sys.dont_write_bytecode)\n");
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
 }
@@ -243,10 +258,12 @@ TEST_F(UpdateCheck, TheEnvironmentCannotBringInAnotherScript) {
     fs::path planted = root / "planted";
     fs::create_directories(planted);
     writeScript(planted, plantedScript());
-    std::string userSite = ".local/lib/python" + std::to_string(PY_MAJOR_VERSION) + "." +
-                           std::to_string(PY_MINOR_VERSION) + "/site-packages";
+    std::string userSite = std::string(".local/lib/python") + PYTHON_VERSION + "/site-packages";
     fs::create_directories(root / "home" / userSite);
     writeScript(root / "home" / userSite, plantedScript());
+    // Run at start-up by an interpreter that reads these folders.
+    writeFile(planted / "sitecustomize.py", plantedModule());
+    writeFile(root / "home" / userSite / "usercustomize.py", plantedModule());
     writeScript(gameFolder, answersZero);
     {
         ScopedVariable path("PYTHONPATH", planted.string());
@@ -259,6 +276,16 @@ TEST_F(UpdateCheck, TheEnvironmentCannotBringInAnotherScript) {
     EXPECT_FALSE(fs::exists(plantedMarker()));
 }
 
+TEST_F(UpdateCheck, AModulePlantedInTheWorkingFolderNeverRuns) {
+    turnCheckOn();
+    writeScript(gameFolder, "import helper\ndef checkVersion(name, version):\n    return 0\n");
+    for (const char* module : {"helper.py", "sitecustomize.py", "encodings.py"})
+        writeFile(workFolder / module, plantedModule());
+    checkForUpdates(); // helper is nowhere the script may look, so the import fails
+    EXPECT_EQ(scripted::script.boxes, Boxes{scriptMissing});
+    EXPECT_FALSE(fs::exists(plantedMarker()));
+}
+
 TEST_F(UpdateCheck, NoBytecodeIsWrittenBesideTheGame) {
     turnCheckOn();
     writeFile(gameFolder / "helper.py", "ANSWER = 1\n");
@@ -267,6 +294,16 @@ TEST_F(UpdateCheck, NoBytecodeIsWrittenBesideTheGame) {
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
     EXPECT_FALSE(fs::exists(gameFolder / "__pycache__"));
+}
+
+TEST_F(UpdateCheck, AScriptThatNeverAnswersIsLeftBehindAndTheGameGoesOn) {
+    turnCheckOn();
+    writeScript(gameFolder, "import time\n"
+                            "def checkVersion(name, version):\n"
+                            "    time.sleep(600)\n"
+                            "    return 1\n");
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{});
 }
 
 TEST_F(UpdateCheck, TheGamesSignalHandlingIsLeftAsItWas) {
@@ -431,8 +468,10 @@ TEST_F(UpdateCheck, AFirstStartWithoutPythonFoldersAsksBothQuestions) {
 Boxes expectedBeforeExit;
 
 void reportBoxesAtExit() {
-    bool asExpected = scripted::script.boxes == expectedBeforeExit && !Py_IsInitialized();
+    bool asExpected = scripted::script.boxes == expectedBeforeExit && !pythonLoadedHere();
     std::fprintf(stderr, asExpected ? "boxes as expected\n" : "boxes differ\n");
+    for (const scripted::MessageBox& box : scripted::script.boxes)
+        std::fprintf(stderr, "box: %s: %s\n", box.title.c_str(), box.text.c_str());
 }
 
 // The child is forked where the test stands, so the parent's tear-down clears its folders.
@@ -466,4 +505,105 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
         testing::ExitedWithCode(1), "boxes as expected");
 }
 
+// ---- No Python, or one that cannot start ------------------------------------------------------
+
+// Whether this system lets a process change its own view of the file system (a mount namespace,
+// which needs root): the cases below hide files from the check that way.
+bool canHideFiles() {
+    pid_t child = fork();
+    if (child == 0)
+        _exit(unshare(CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                  ? 0
+                  : 1);
+    int status = 1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// From here on this process and its children see each of the names covered by an empty file or
+// folder, as on a machine without them.
+bool hideFromHere(const std::vector<fs::path>& names, const fs::path& emptyFolder) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
+        return false;
+    for (const fs::path& name : names) {
+        fs::path cover = fs::is_directory(name) ? emptyFolder : fs::path("/dev/null");
+        if (mount(cover.c_str(), name.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+    }
+    return !names.empty();
+}
+
+// Every Python 3 runtime library the system's loader knows of.
+std::vector<fs::path> pythonLibraries() {
+    std::vector<fs::path> libraries;
+    std::FILE* listing = popen("ldconfig -p", "r");
+    char line[1024];
+    while (listing && std::fgets(line, sizeof line, listing)) {
+        std::string entry = line;
+        std::string::size_type arrow = entry.find(" => ");
+        if (entry.find("libpython3") != std::string::npos && arrow != std::string::npos)
+            libraries.push_back(fs::canonical(entry.substr(arrow + 4, entry.size() - arrow - 5)));
+    }
+    if (listing)
+        pclose(listing);
+    return libraries;
+}
+
+// Every Python 3 standard library folder: without it a runtime cannot start.
+std::vector<fs::path> pythonStandardLibraries() {
+    std::vector<fs::path> folders;
+    for (const char* base : {"/usr/lib", "/usr/local/lib"}) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(base, error))
+            if (entry.is_directory() && entry.path().filename().string().rfind("python3.", 0) == 0)
+                folders.push_back(entry.path());
+    }
+    return folders;
+}
+
+struct WithoutPythonCase {
+    const char* what;
+    std::vector<fs::path> (*hidden)();
+};
+void PrintTo(const WithoutPythonCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WithoutPython : public UpdateCheck, public testing::WithParamInterface<WithoutPythonCase> {};
+
+TEST_P(WithoutPython, TheScriptCountsAsMissingAndTheGameGoesOn) {
+    if (!canHideFiles())
+        GTEST_SKIP() << "this system lets no process hide files from itself (needs root)";
+    turnCheckOn();
+    writeScript(gameFolder, answersOne);
+    fs::create_directory(root / "empty");
+    std::vector<fs::path> hidden = GetParam().hidden();
+    expectedBeforeExit = {scriptMissing};
+    EXPECT_EXIT(
+        {
+            if (!hideFromHere(hidden, root / "empty"))
+                std::exit(2);
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "boxes as expected");
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, WithoutPython,
+                         testing::Values(WithoutPythonCase{"no_Python_library", pythonLibraries},
+                                         WithoutPythonCase{"a_runtime_that_cannot_start",
+                                                           pythonStandardLibraries}),
+                         CaseName());
+
 } // namespace
+
+// This program is also the update script's process, as the game is.
+int main(int argc, char** argv) {
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The Windows update check under Wine: update_probe.exe runs checkForUpdates with its message
-# boxes on standard output, with the stand-in python3.dll of fake_python3.cpp beside it, or
-# none. Each case compares the whole output: how the interpreter was started, where the script
-# was looked for, what the user was told, and that every reference was released before the
-# interpreter stopped.
+# The Windows update check under Wine: update_probe.exe stands for the game. It runs
+# checkForUpdates with its message boxes on standard output, and the check starts it again as the
+# update script's process, which loads the python3.dll beside it: the stand-in of
+# fake_python3.cpp, the stand-in that cannot start, something that is no Python runtime, or none.
+# The stand-ins log into python.log what the script's process did. Each case compares that log
+# and the probe's output whole: where and with what environment the interpreter was started,
+# where the script was found, what the user was told, and that every reference was released
+# before the interpreter stopped.
 # Usage: update_check.sh <wine> <folder of the Windows test programs>  (WINEPREFIX: the prefix)
 set -uo pipefail
 WINE=$1
@@ -12,33 +15,55 @@ export WINEDEBUG=-all
 root=$(mktemp -d "${TMPDIR:-/tmp}/brinx-update-windows.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
-started="python: start isolated=1 ignore-environment=1 no-user-site=1 no-bytecode=1 signal-handlers=0"
+started="python: start in the game folder with PYTHONDONTWRITEBYTECODE=1 PYTHONNOUSERSITE=1"
 imported="python: import checkpy3 from the game folder"
+not_found="python: no checkpy3 on the search path"
 called="python: checkVersion('brinx', '1.0')"
 stopped="python: stop with 0 objects alive"
+cannot_start="python: Fatal Python error: failed to get the Python codec of the filesystem encoding"
 missing="box: Warning: The file 'checkpy3.py' is missing. Update checking cannot continue."
 tampered="box: Warning: The file 'checkpy3.py' has been tampered with. Update checking cannot continue."
 required="box: Update Required: You need to update the program."
 over="update check over"
 
+# A Windows name for a Linux path, through Wine's drive Z:.
+windows_path() {
+    local path=$1
+    echo "Z:${path//\//\\}"
+}
+
 failures=0
-# check NAME RUNTIME SCRIPT EXPECTED-LINE...: with RUNTIME "yes" python3.dll lies beside the
-# game; SCRIPT is the first word of the game folder's checkpy3.py, "" for no script. The check
-# is on and the Python folders are present, so the interpreter is asked for at once.
+cases=0
+# Set by a case before it calls check: variables for the probe's environment, and a command run
+# in the case's folder ($case) before the probe starts.
+environment=()
+prepare=:
+
+# check NAME RUNTIME SCRIPT EXPECTED-LINE...: RUNTIME is "yes" for the stand-in beside the game,
+# "broken" for the stand-in that cannot start, "foreign" for a python3.dll that is no Python
+# runtime, "no" for none; SCRIPT is the first word of the game folder's checkpy3.py, "" for no
+# script. The check is on and the Python folders are present, so the runtime is asked for at once.
 check() {
     local name=$1 runtime=$2 script=$3
     shift 3
-    local case="$root/case$((++cases))"
+    case="$root/case$((++cases))"
     local game="$case/game" work="$case/work"
     mkdir -p "$game" "$work/Lib" "$work/DLLs"
     printf 1 >"$work/check_for_updates.txt"
     cp "$PROGRAMS/update_probe.exe" "$game/"
-    [ "$runtime" = yes ] && cp "$PROGRAMS/python3.dll" "$game/"
+    case $runtime in
+    yes) cp "$PROGRAMS/python3.dll" "$game/" ;;
+    broken) cp "$PROGRAMS/broken/python3.dll" "$game/" ;;
+    foreign) cp "$PROGRAMS/update_probe.exe" "$game/python3.dll" ;;
+    esac
     [ -n "$script" ] && printf '%s\n' "$script" >"$game/checkpy3.py"
+    "$prepare"
     local expected actual
     expected=$(printf '%s\n' "$@")
     # The Windows C runtime ends lines with "\r\n"; the texts are compared without it.
-    actual=$(cd "$work" && "$WINE" "$game/update_probe.exe" </dev/null 2>/dev/null | tr -d '\r')
+    actual=$(cd "$work" && env "${environment[@]}" "$WINE" "$game/update_probe.exe" </dev/null \
+        2>/dev/null | tr -d '\r')
+    [ -f "$game/python.log" ] && actual="$(tr -d '\r' <"$game/python.log")"$'\n'"$actual"
     if [ "$actual" = "$expected" ]; then
         echo "ok: $name"
     else
@@ -46,20 +71,50 @@ check() {
         diff <(echo "$expected") <(echo "$actual")
         failures=$((failures + 1))
     fi
+    environment=()
+    prepare=:
 }
-cases=0
 
 check "no runtime beside the game: the script counts as missing" \
     no 1 "$missing" "$over"
+check "a python3.dll that is no Python runtime: missing" \
+    foreign 1 "$missing" "$over"
+check "a runtime that cannot start ends only the script's process: missing" \
+    broken 1 "$cannot_start" "$missing" "$over"
 check "no script: missing" \
-    yes "" "$started" "$imported" "$missing" "$stopped" "$over"
+    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
 check "no callable checkVersion: tampered with" \
-    yes nofunction "$started" "$imported" "$tampered" "$stopped" "$over"
+    yes nofunction "$started" "$imported" "$stopped" "$tampered" "$over"
 check "checkVersion answers 1: update required" \
-    yes 1 "$started" "$imported" "$called" "$required" "$stopped" "$over"
+    yes 1 "$started" "$imported" "$called" "$stopped" "$required" "$over"
 check "checkVersion answers 2: nothing to tell" \
     yes 2 "$started" "$imported" "$called" "$stopped" "$over"
 check "checkVersion raises: nothing to tell, the error cleared" \
     yes raise "$started" "$imported" "$called" "$stopped" "$over"
+
+# A folder with a script that asks for an update, which the environment points the runtime at; a
+# home there has no standard library, so a runtime that read it could not start.
+plant_in_environment() {
+    mkdir -p "$case/planted"
+    printf '1\n' >"$case/planted/checkpy3.py"
+    local planted
+    planted=$(windows_path "$case/planted")
+    # Windows' variable names are case-blind: "PythonHome" is PYTHONHOME to the runtime.
+    environment=(PYTHONPATH="$planted" PythonHome="$planted"
+        PYTHONSTARTUP="$planted\\checkpy3.py" PYTHONUSERBASE="$planted")
+}
+prepare=plant_in_environment
+check "hostile PYTHON* variables change nothing" \
+    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
+
+# Scripts in the working folder and in its Lib folder, where a runtime that finds no home of its
+# own looks, relative to the folder it works in.
+plant_in_working_folder() {
+    printf '1\n' >"$case/work/checkpy3.py"
+    printf '1\n' >"$case/work/Lib/checkpy3.py"
+}
+prepare=plant_in_working_folder
+check "a script planted in the working folder never runs" \
+    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
 
 [ "$failures" = 0 ]

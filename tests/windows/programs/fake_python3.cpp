@@ -1,17 +1,27 @@
-// A stand-in for the Python runtime DLL (python3.dll) for the tests of the Windows update check:
-// the few stable-ABI entry points the game calls, over a toy object model that counts every
-// reference. It writes what the game did on standard output ("python: ..." lines), so a test
-// sees how the interpreter was started, where the script was looked for, and whether every
-// reference was released by the time it was stopped.
+// A stand-in for the Python runtime DLL (python3.dll) for the tests of the Windows update check.
+// It exports what the real python3.dll, the stable-ABI forwarder, exports of the calls an
+// embedding program could use to start and configure an interpreter, import a module and call
+// it: functions only, since the forwarder exports no configuration flags. Over a toy object
+// model that counts every reference, it writes what the program did into python.log beside
+// itself ("python: ..." lines), so a test sees how the interpreter was started, where the script
+// was found, and whether every reference was released by the time it was stopped.
+// Built twice: as a runtime that works, and with FAKE_PYTHON_CANNOT_START as one that cannot
+// start, which ends its process from Py_InitializeEx as the real one does (exit(1)).
 // Platform: Windows (cross-built with mingw-w64); the tests run it under Wine.
 //
-// The "script" is the file checkpy3.py in the folder at the front of sys.path; its first word
+// Like the real runtime it reads the environment: PYTHONPATH's folders go on the search path,
+// and a PYTHONHOME without a Lib folder ends the start. Its search path then holds the relative
+// folder "Lib", which a real runtime that finds no home of its own looks in, relative to the
+// working folder. The "script" is the first checkpy3.py along the search path; its first word
 // says what checkVersion does: a number is its answer, "raise" raises, "nofunction" means the
 // module has no checkVersion.
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +30,7 @@
 
 namespace {
 
-enum class Kind { Text, Number, Tuple, Module, Function };
+enum class Kind { Text, Number, Tuple, List, Module, Function };
 
 struct PyObject {
     explicit PyObject(Kind made) : kind(made) {}
@@ -31,15 +41,27 @@ struct PyObject {
     PyObject* items[2] = {}; // Tuple, owned
 };
 
+#ifdef FAKE_PYTHON_CANNOT_START
+constexpr bool cannotStart = true;
+#else
+constexpr bool cannotStart = false;
+#endif
+
 int liveObjects = 0;
 bool initialized = false;
 bool errorSet = false;
 std::vector<PyObject*> searchPath; // sys.path; its entries are owned by the list
-PyObject pathList(Kind::Tuple);    // the list object itself is the runtime's own
+PyObject pathList(Kind::List);     // the list object itself is the runtime's own
 
 PyObject* make(Kind kind) {
     ++liveObjects;
     return new PyObject(kind);
+}
+
+PyObject* makeText(const std::string& text) {
+    PyObject* object = make(Kind::Text);
+    object->text = text;
+    return object;
 }
 
 PyObject* fail() {
@@ -67,76 +89,172 @@ std::string ownFolder() {
     return folder.substr(0, folder.find_last_of("\\/"));
 }
 
+// Folders are named relative to the game's folder where they lie in it, so the log reads the
+// same in every test folder.
+std::string shown(const std::string& folder) {
+    return folder == ownFolder() ? "the game folder" : folder;
+}
+
+void log(const std::string& line) {
+    if (std::FILE* file = std::fopen((ownFolder() + "\\python.log").c_str(), "a")) {
+        std::fprintf(file, "python: %s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+// Every PYTHON* variable of the environment, whatever the case of its name, as NAME=value
+// with the name in capitals, in order.
+std::vector<std::string> pythonVariables() {
+    std::vector<std::string> variables;
+    char* block = GetEnvironmentStringsA();
+    for (const char* entry = block; entry && *entry; entry += std::strlen(entry) + 1) {
+        std::string variable = entry;
+        std::string::size_type equals = variable.find('=', 1);
+        for (std::string::size_type i = 0; i < equals && i < variable.size(); ++i)
+            variable[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(variable[i])));
+        if (variable.rfind("PYTHON", 0) == 0)
+            variables.push_back(variable);
+    }
+    FreeEnvironmentStringsA(block);
+    std::sort(variables.begin(), variables.end());
+    return variables;
+}
+
+std::string variable(const char* name) {
+    char value[4096] = {};
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? value : "";
+}
+
+bool isFolder(const std::string& name) {
+    DWORD attributes = GetFileAttributesA(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 } // namespace
 
-extern "C" {
-__declspec(dllexport) int Py_IsolatedFlag = 0;
-__declspec(dllexport) int Py_IgnoreEnvironmentFlag = 0;
-__declspec(dllexport) int Py_NoUserSiteDirectory = 0;
-__declspec(dllexport) int Py_DontWriteBytecodeFlag = 0;
+// ---- Start and stop --------------------------------------------------------------------------
+
+PYTHON_EXPORT void Py_SetPath(const wchar_t*) {
+    log("Py_SetPath");
+}
+
+PYTHON_EXPORT void Py_SetPythonHome(const wchar_t*) {
+    log("Py_SetPythonHome");
+}
+
+PYTHON_EXPORT void Py_SetProgramName(const wchar_t*) {
+    log("Py_SetProgramName");
 }
 
 PYTHON_EXPORT void Py_InitializeEx(int signalHandlers) {
-    std::printf("python: start isolated=%d ignore-environment=%d no-user-site=%d "
-                "no-bytecode=%d signal-handlers=%d\n",
-                Py_IsolatedFlag, Py_IgnoreEnvironmentFlag, Py_NoUserSiteDirectory,
-                Py_DontWriteBytecodeFlag, signalHandlers);
+    if (cannotStart) {
+        log("Fatal Python error: failed to get the Python codec of the filesystem encoding");
+        std::exit(1);
+    }
+    char workingFolder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, workingFolder);
+    std::string environment;
+    for (const std::string& entry : pythonVariables())
+        environment += " " + entry;
+    log(std::string(signalHandlers ? "start with signal handlers" : "start") + " in " +
+        shown(workingFolder) + " with" + environment);
+    std::string home = variable("PYTHONHOME");
+    if (!home.empty() && !isFolder(home + "\\Lib")) {
+        log("Fatal Python error: no standard library in PYTHONHOME");
+        std::exit(1);
+    }
+    std::string path = variable("PYTHONPATH");
+    for (std::string::size_type start = 0; start < path.size();) {
+        std::string::size_type end = std::min(path.find(';', start), path.size());
+        searchPath.push_back(makeText(path.substr(start, end - start)));
+        start = end + 1;
+    }
+    searchPath.push_back(makeText("Lib"));
     initialized = true;
+}
+
+PYTHON_EXPORT void Py_Initialize() {
+    Py_InitializeEx(1);
 }
 
 PYTHON_EXPORT int Py_IsInitialized() {
     return initialized ? 1 : 0;
 }
 
-PYTHON_EXPORT void Py_Finalize() {
+PYTHON_EXPORT int Py_FinalizeEx() {
     for (PyObject* entry : searchPath)
         release(entry);
     searchPath.clear();
-    std::printf("python: stop with %d objects alive%s\n", liveObjects,
-                errorSet ? " and an error set" : "");
+    log("stop with " + std::to_string(liveObjects) + " objects alive" +
+        (errorSet ? " and an error set" : ""));
     initialized = false;
     errorSet = false;
+    return 0;
 }
+
+PYTHON_EXPORT void Py_Finalize() {
+    Py_FinalizeEx();
+}
+
+// ---- Objects ---------------------------------------------------------------------------------
 
 PYTHON_EXPORT PyObject* PySys_GetObject(const char* name) {
     return std::strcmp(name, "path") == 0 ? &pathList : nullptr;
 }
 
+PYTHON_EXPORT PyObject* PyUnicode_FromString(const char* text) {
+    return makeText(text);
+}
+
+// The file system's encoding is UTF-8; the tests' folders are plain ASCII.
+PYTHON_EXPORT PyObject* PyUnicode_DecodeFSDefault(const char* text) {
+    return makeText(text);
+}
+
 PYTHON_EXPORT PyObject* PyUnicode_FromWideChar(const wchar_t* text, std::intptr_t size) {
     PyObject* object = make(Kind::Text);
     for (std::intptr_t i = 0; i < size; ++i)
-        object->text += static_cast<char>(text[i]); // the tests' folders are plain ASCII
-    return object;
-}
-
-PYTHON_EXPORT PyObject* PyUnicode_FromString(const char* text) {
-    PyObject* object = make(Kind::Text);
-    object->text = text;
+        object->text += static_cast<char>(text[i]);
     return object;
 }
 
 PYTHON_EXPORT int PyList_Insert(PyObject* list, std::intptr_t index, PyObject* item) {
-    if (list != &pathList || index != 0 || !item)
+    if (list != &pathList || index < 0 || !item)
         return fail(), -1;
     ++item->references;
-    searchPath.insert(searchPath.begin(), item);
+    std::size_t at = std::min(static_cast<std::size_t>(index), searchPath.size());
+    searchPath.insert(searchPath.begin() + static_cast<std::ptrdiff_t>(at), item);
     return 0;
 }
 
+PYTHON_EXPORT int PyList_Append(PyObject* list, PyObject* item) {
+    return PyList_Insert(list, static_cast<std::intptr_t>(searchPath.size()), item);
+}
+
 PYTHON_EXPORT PyObject* PyImport_Import(PyObject* name) {
-    if (name->text != "checkpy3" || searchPath.empty())
+    if (name->text != "checkpy3")
         return fail();
-    const std::string& folder = searchPath.front()->text;
-    std::printf("python: import %s from %s\n", name->text.c_str(),
-                folder == ownFolder() ? "the game folder" : folder.c_str());
-    std::FILE* file = std::fopen((folder + "\\checkpy3.py").c_str(), "r");
-    if (!file)
-        return fail();
-    char word[32] = {};
-    int read = std::fscanf(file, "%31s", word);
-    std::fclose(file);
-    PyObject* module = make(Kind::Module);
-    module->text = read == 1 ? word : "";
+    for (PyObject* entry : searchPath) {
+        std::FILE* file = std::fopen((entry->text + "\\checkpy3.py").c_str(), "r");
+        if (!file)
+            continue;
+        log("import checkpy3 from " + shown(entry->text));
+        char word[32] = {};
+        int read = std::fscanf(file, "%31s", word);
+        std::fclose(file);
+        PyObject* module = make(Kind::Module);
+        module->text = read == 1 ? word : "";
+        return module;
+    }
+    log("no checkpy3 on the search path");
+    return fail();
+}
+
+PYTHON_EXPORT PyObject* PyImport_ImportModule(const char* name) {
+    PyObject* text = makeText(name);
+    PyObject* module = PyImport_Import(text);
+    release(text);
     return module;
 }
 
@@ -168,7 +286,7 @@ PYTHON_EXPORT int PyTuple_SetItem(PyObject* tuple, std::intptr_t index, PyObject
 PYTHON_EXPORT PyObject* PyObject_CallObject(PyObject* function, PyObject* arguments) {
     PyObject** items = arguments->items;
     bool expected = items[0] && items[1] && items[0]->text == "brinx" && items[1]->text == "1.0";
-    std::printf("python: checkVersion(%s)\n", expected ? "'brinx', '1.0'" : "unexpected");
+    log(std::string("checkVersion(") + (expected ? "'brinx', '1.0'" : "unexpected") + ")");
     if (function->text == "raise")
         return fail();
     PyObject* result = make(Kind::Number);
@@ -188,6 +306,11 @@ PYTHON_EXPORT PyObject* PyErr_Occurred() {
 
 PYTHON_EXPORT void PyErr_Clear() {
     errorSet = false;
+}
+
+PYTHON_EXPORT void Py_IncRef(PyObject* object) {
+    if (object)
+        ++object->references;
 }
 
 PYTHON_EXPORT void Py_DecRef(PyObject* object) {

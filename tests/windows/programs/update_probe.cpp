@@ -1,10 +1,12 @@
-// Runs the update check once as the game does at start-up, with each message box written to
-// standard output ("box: <title>: <text>") instead of shown, so a test can follow the Windows
-// update check under Wine without a display.
+// Stands for the game in the tests of the Windows update check: runs the check once as the game
+// does at start-up, with each message box written to standard output ("box: <title>: <text>")
+// instead of shown, so a test can follow it under Wine without a display. Like the game, it is
+// also the update script's process when the check starts it so.
 // Platform: Windows (cross-built with mingw-w64).
 #include <windows.h>
 
 #include "platform/os.h"
+#include "platform/win32/executable_path.h"
 #include "update/update_check.h"
 
 #include <cstdio>
@@ -22,7 +24,15 @@ FileKind osFileKind(const char* name) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Folder : FileKind::File;
 }
 
+std::string osExecutableFolder() {
+    std::string path = executablePath<char>();
+    return path.substr(0, path.find_last_of("\\/"));
+}
+
 int main() {
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
     checkForUpdates();
     std::printf("update check over\n");
     return 0;

@@ -1,0 +1,217 @@
+// The update script's run, written once for every system. The game starts its own executable
+// again with a hidden argument and a clean environment; that child process loads the Python
+// runtime at run time through a table of entry points, imports checkpy3 from the game's folder,
+// calls checkVersion("brinx", "1.0") and ends with an exit status that carries the answer. A
+// runtime that is missing, or that ends its process because it cannot start, so never ends the
+// game, and the game never holds a Python runtime itself.
+//
+// The script is code the game runs, so it comes from the game's folder alone: the child works in
+// that folder (nothing relative can then name the user's working folder), its environment holds
+// no PYTHON* variable but the two the game sets (no user site folder, no bytecode written), and
+// the game's folder is put first on the module search path. Only entry points of Python's stable
+// ABI are used, since on Windows python3.dll offers nothing more (no flags to set, for one).
+#include "update/python_script.h"
+
+#include "update/script_process.h"
+#include "update/update_check.h"
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+// Starts this program as the update script's process.
+const char* const scriptProcessArgument = "--run-update-script";
+
+// Long enough for a script that asks a server, short enough that a hung one cannot hold the
+// game's start for good.
+constexpr int scriptTimeLimitMs = 15000;
+
+// The child's exit status. None of them is 1: a runtime that cannot start ends its process with
+// exit(1) (or aborts), and that must never read as "update required". Any status not listed here
+// means the runtime could not run the script.
+enum ScriptStatus {
+    statusNoUpdate = 0,
+    statusUpdateRequired = 80,
+    statusScriptMissing = 81,
+    statusScriptTampered = 82,
+    statusNoRuntime = 83,     // no Python library, or one that lacks an entry point used here
+    statusRuntimeFailed = 84, // the interpreter did not start, or the search path could not be set
+};
+
+struct PyObject; // opaque: only ever handed back to the runtime
+using PySsize = std::intptr_t;
+
+// The runtime's entry points, filled from the library the system's loader opened.
+struct PythonRuntime {
+    void (*initializeEx)(int);
+    int (*isInitialized)();
+    void (*finalize)();
+    PyObject* (*sysGetObject)(const char*);
+    PyObject* (*unicodeDecodeFSDefault)(const char*);
+    PyObject* (*unicodeFromString)(const char*);
+    int (*listInsert)(PyObject*, PySsize, PyObject*);
+    PyObject* (*importImport)(PyObject*);
+    PyObject* (*objectGetAttrString)(PyObject*, const char*);
+    int (*callableCheck)(PyObject*);
+    PyObject* (*tupleNew)(PySsize);
+    int (*tupleSetItem)(PyObject*, PySsize, PyObject*);
+    PyObject* (*objectCallObject)(PyObject*, PyObject*);
+    long (*longAsLong)(PyObject*);
+    PyObject* (*errOccurred)();
+    void (*errClear)();
+    void (*decRef)(PyObject*); // takes null, like Py_XDECREF
+};
+
+PythonRuntime python;
+
+template <typename Entry> bool find(Entry& entry, const char* name) {
+    // Every entry comes back with one type; through void (*)() it takes its real one.
+    entry = reinterpret_cast<Entry>(findPythonEntry(name));
+    return entry != nullptr;
+}
+
+bool loadRuntime() {
+    return openPythonLibrary() && find(python.initializeEx, "Py_InitializeEx") &&
+           find(python.isInitialized, "Py_IsInitialized") && find(python.finalize, "Py_Finalize") &&
+           find(python.sysGetObject, "PySys_GetObject") &&
+           find(python.unicodeDecodeFSDefault, "PyUnicode_DecodeFSDefault") &&
+           find(python.unicodeFromString, "PyUnicode_FromString") &&
+           find(python.listInsert, "PyList_Insert") &&
+           find(python.importImport, "PyImport_Import") &&
+           find(python.objectGetAttrString, "PyObject_GetAttrString") &&
+           find(python.callableCheck, "PyCallable_Check") && find(python.tupleNew, "PyTuple_New") &&
+           find(python.tupleSetItem, "PyTuple_SetItem") &&
+           find(python.objectCallObject, "PyObject_CallObject") &&
+           find(python.longAsLong, "PyLong_AsLong") && find(python.errOccurred, "PyErr_Occurred") &&
+           find(python.errClear, "PyErr_Clear") && find(python.decRef, "Py_DecRef");
+}
+
+// Puts the folder the child works in, the game's, in front of the module search path, so the
+// update script and whatever it imports come from beside the game first. The name goes over in
+// the encoding Python decodes file names from: the bytes as they are on Linux, UTF-8 on Windows.
+bool putGameFolderFirst() {
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).u8string();
+    if (error)
+        return false;
+    PyObject* searchPath = python.sysGetObject("path"); // borrowed
+    PyObject* entry = python.unicodeDecodeFSDefault(folder.c_str());
+    bool put = searchPath && entry && python.listInsert(searchPath, 0, entry) == 0;
+    python.decRef(entry);
+    if (!put)
+        python.errClear();
+    return put;
+}
+
+PyObject* importUpdateScript() {
+    PyObject* name = python.unicodeFromString("checkpy3");
+    PyObject* module = name ? python.importImport(name) : nullptr;
+    python.decRef(name);
+    if (!module)
+        python.errClear(); // a missing script, a syntax error or an error raised while importing
+    return module;
+}
+
+// Calls checkVersion("brinx", "1.0"); true when it answers 1 (or true). Whatever the script
+// raises, and a result that is not an integer, is cleared here and means no update.
+bool scriptWantsUpdate(PyObject* checkVersion) {
+    PyObject* name = python.unicodeFromString("brinx");
+    PyObject* version = python.unicodeFromString("1.0");
+    PyObject* arguments = name && version ? python.tupleNew(2) : nullptr;
+    if (!arguments) {
+        python.decRef(name);
+        python.decRef(version);
+        python.errClear();
+        return false;
+    }
+    // The tuple takes over both strings.
+    python.tupleSetItem(arguments, 0, name);
+    python.tupleSetItem(arguments, 1, version);
+    PyObject* result = python.objectCallObject(checkVersion, arguments);
+    python.decRef(arguments);
+    if (!result) {
+        python.errClear();
+        return false;
+    }
+    long answer = python.longAsLong(result);
+    python.decRef(result);
+    if (answer == -1 && python.errOccurred())
+        python.errClear();
+    return answer == 1;
+}
+
+ScriptStatus callUpdateScript() {
+    PyObject* module = importUpdateScript();
+    if (!module)
+        return statusScriptMissing;
+    PyObject* checkVersion = python.objectGetAttrString(module, "checkVersion");
+    ScriptStatus status = statusScriptTampered;
+    if (!checkVersion || !python.callableCheck(checkVersion))
+        python.errClear();
+    else
+        status = scriptWantsUpdate(checkVersion) ? statusUpdateRequired : statusNoUpdate;
+    python.decRef(checkVersion);
+    python.decRef(module);
+    return status;
+}
+
+// The child's whole run: the interpreter lives only here.
+ScriptStatus runUpdateScript() {
+    if (!loadRuntime())
+        return statusNoRuntime;
+    // 0: the signal handling stays as it was. A runtime that cannot start ends the process here.
+    python.initializeEx(0);
+    if (!python.isInitialized())
+        return statusRuntimeFailed;
+    ScriptStatus status = putGameFolderFirst() ? callUpdateScript() : statusRuntimeFailed;
+    python.finalize();
+    return status;
+}
+
+// The game's environment without a single PYTHON* variable (Windows' names are case-blind, so
+// "PythonPath" goes too), and the two that keep the user's site folder off the search path and
+// bytecode from being written beside the game.
+std::vector<std::string> cleanEnvironment() {
+    std::vector<std::string> environment;
+    for (std::string& entry : processEnvironment()) {
+        std::string prefix = entry.substr(0, 6);
+        for (char& c : prefix)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (prefix != "PYTHON")
+            environment.push_back(std::move(entry));
+    }
+    environment.push_back("PYTHONNOUSERSITE=1");
+    environment.push_back("PYTHONDONTWRITEBYTECODE=1");
+    return environment;
+}
+
+} // namespace
+
+bool runUpdateScriptProcess(int& exitStatus) {
+    std::vector<std::string> arguments = processArguments();
+    if (arguments.size() != 1 || arguments[0] != scriptProcessArgument)
+        return false;
+    exitStatus = runUpdateScript();
+    return true;
+}
+
+ScriptAnswer askUpdateScript(const std::string& gameFolder) {
+    ProcessEnd end =
+        runThisProgram({scriptProcessArgument}, cleanEnvironment(), gameFolder, scriptTimeLimitMs);
+    if (end.how == ProcessEnd::TimedOut)
+        return ScriptAnswer::NoUpdate; // no answer came: as for a script that raised
+    if (end.how == ProcessEnd::Failed)
+        return ScriptAnswer::Missing; // the runtime could not run the script
+    switch (end.status) {
+    case statusNoUpdate:
+        return ScriptAnswer::NoUpdate;
+    case statusUpdateRequired:
+        return ScriptAnswer::UpdateRequired;
+    case statusScriptTampered:
+        return ScriptAnswer::Tampered;
+    default: // the script missing, no runtime, or one that could not start
+        return ScriptAnswer::Missing;
+    }
+}
