@@ -1,5 +1,7 @@
-// What the update check adds to the game's start: with the check on, the embedded interpreter's
-// start and stop around a script that answers at once; with it off, two small file reads.
+// What the update check adds to the game's start: with the check on, the script's own process
+// started, the Python runtime loaded into it and the interpreter started and stopped around a
+// script that answers at once; with it off, two small file reads. This program stands for the
+// game, so it is also the script's process.
 #include "platform/scripted/scripted_os.h"
 #include "tests/support/temp_folder.h"
 #include "update/update_check.h"
@@ -53,4 +55,12 @@ BENCHMARK(checkForUpdatesWithCheckOff)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
