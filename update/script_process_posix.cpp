@@ -84,10 +84,12 @@ ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    // In the game's folder, reading nothing, with every signal at its default and none blocked.
+    // In the game's folder, reading nothing, holding none of the game's files or connections
+    // (the display's, the GL driver's), with every signal at its default and none blocked.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
