@@ -38,11 +38,6 @@ void osDispatchMessage(const OsMessage& message) {
     windowProc(gameWindow.window, message.message, message.wParam, message.lParam);
 }
 
-// Alt+F4, moving, sizing and the rest belong to the window manager here; nothing is left over.
-int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
-    return 0;
-}
-
 void osPostQuitMessage(int exitCode) {
     queueMessage(msg::wmQuit, static_cast<uint64_t>(exitCode));
 }

@@ -46,6 +46,11 @@ bool osPeekMessage(OsMessage& message) {
     return takeQueuedMessage(message);
 }
 
+int64_t osDefaultWindowProc(void*, uint32_t message, uint64_t wParam, int64_t lParam) {
+    script.passedOn.push_back(OsMessage{message, wParam, lParam});
+    return 0;
+}
+
 int osMessageBox(const char* text, const char* title, unsigned style) {
     script.boxes.push_back({text, title, style});
     if (!script.answers.empty()) {

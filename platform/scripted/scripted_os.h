@@ -26,6 +26,7 @@ struct Script {
     int64_t counter = 0;
     std::deque<int> answers;            // the answers of the next message boxes, in order
     std::vector<MessageBox> boxes;      // every box shown, in order
+    std::vector<OsMessage> passedOn;    // what the window procedure left to the system, in order
     std::string executableFolder = "."; // what osExecutableFolder answers
     int cursorHides = 0;
     int framesPresented = 0;

@@ -241,6 +241,11 @@ bool osPeekMessage(OsMessage& message) {
     return takeQueuedMessage(message);
 }
 
+// Alt+F4, moving, sizing and the rest belong to the window manager here; nothing is left over.
+int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
+    return 0;
+}
+
 int osMessageBox(const char* text, const char* title, unsigned style) {
     bool yesNo = (style & 0x0F) == msg::mbYesNo;
     SDL_MessageBoxButtonData yesNoButtons[] = {
