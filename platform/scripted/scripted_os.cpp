@@ -52,7 +52,7 @@ int64_t osDefaultWindowProc(void*, uint32_t message, uint64_t wParam, int64_t lP
 }
 
 int osMessageBox(const char* text, const char* title, unsigned style) {
-    script.boxes.push_back({text, title, style});
+    script.boxes.push_back({text, title, style, script.cursorHides > 0});
     if (!script.answers.empty()) {
         int answer = script.answers.front();
         script.answers.pop_front();

@@ -18,6 +18,7 @@ struct MessageBox {
     std::string text;
     std::string title;
     unsigned style;
+    bool pointerHidden = false; // the pointer had been hidden when the box came up
 };
 
 struct Script {

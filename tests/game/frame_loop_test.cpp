@@ -260,6 +260,18 @@ TEST_F(FrameLoop, StartUpRunsInOrderAndClosingTheWindowEndsWithStatusZero) {
     EXPECT_EQ(std::memcmp(&scoreTable, &zeroed, sizeof zeroed), 0);
 }
 
+TEST_F(FrameLoop, TheUpdateCheckAsksWhileThePointerIsStillShown) {
+    // A first start: the check is wanted, but no Python folders lie here and the user stops.
+    script.answers = {msg::idYes, msg::idNo};
+    EXPECT_EQ(playGame({}), 0);
+    ASSERT_EQ(script.boxes.size(), 2u);
+    EXPECT_EQ(script.boxes[0].title, "Check For Updates");
+    EXPECT_EQ(script.boxes[1].title, "Warning");
+    for (const scripted::MessageBox& box : script.boxes)
+        EXPECT_FALSE(box.pointerHidden) << box.title;
+    EXPECT_EQ(script.cursorHides, 1) << "hidden once the questions are answered";
+}
+
 TEST_F(FrameLoop, StartUpLoadsTheHighScoreFile) {
     ScoreTable onDisk{};
     std::strcpy(onDisk.entries[0].name, "ADA");
