@@ -171,6 +171,19 @@ TEST_F(Menu, SubmitNeedsANameThenInsertsSavesAndMarksTheGameOnce) {
     EXPECT_FALSE(std::filesystem::exists(highScoreFileName));
 }
 
+TEST_F(Menu, SubmitSavesTheTableEvenWhenTheResultRanksNowhere) {
+    // The file on disk is older than the table in memory; both outrank the new result.
+    writeTableFile(tableOfScores({9, 8, 7}));
+    scoreTable = tableOfScores({90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
+    const ScoreTable inMemory = scoreTable;
+    select(submit);
+    gameEnded("ADA", 4, 6, 2);
+    pressEnter();
+    EXPECT_TRUE(gameState.submitted);
+    EXPECT_EQ(bytesOf(scoreTable), bytesOf(inMemory));
+    EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(inMemory)) << "the table is saved as it is";
+}
+
 TEST_F(Menu, AFailedSaveShowsTheErrorOncePerRunAndKeepsTheResultInMemory) {
     std::filesystem::create_directory(highScoreFileName); // no file can be written there
     select(submit);
