@@ -5,7 +5,7 @@ brinx_packages=(
     libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
     libgl-dev libgl1-mesa-dri libegl-dev libegl-mesa0
     python3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     xvfb openbox xdotool imagemagick x11-utils
     g++-mingw-w64-x86-64-win32 wine wine64
 )
