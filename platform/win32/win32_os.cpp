@@ -5,6 +5,8 @@
 // Platform: Windows (cross-built with mingw-w64). Links user32, gdi32 and opengl32.
 #include <windows.h>
 
+#include <GL/gl.h>
+
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "platform/win32/executable_path.h"
@@ -91,6 +93,23 @@ bool failOpening(GameWindow& window, const char* what) {
     osCloseWindow(window);
     MessageBoxA(nullptr, text, "Brinx", MB_OK | MB_ICONERROR);
     return false;
+}
+
+// The space has no ink, and Wine makes its list a bitmap with no data, whose advance Mesa drops
+// inside a display list: every space would then have no width. The space's list is made again
+// as one empty pixel with the advance wglUseFontBitmapsA used, the cell increment of the
+// glyph's metrics in the selected font; that draws the same on every system.
+void remakeSpaceGlyph(HDC dc, unsigned listBase) {
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS metrics;
+    if (GetGlyphOutlineA(dc, ' ', GGO_METRICS, &metrics, 0, nullptr, &identity) == GDI_ERROR)
+        return;
+    // One row of a 1 x 1 bitmap, padded to any unpack alignment; no bit is set.
+    static const GLubyte empty[8] = {};
+    glNewList(listBase, GL_COMPILE);
+    glBitmap(1, 1, 0.0f, 0.0f, static_cast<GLfloat>(metrics.gmCellIncX),
+             static_cast<GLfloat>(metrics.gmCellIncY), empty);
+    glEndList();
 }
 
 HWND windowHandle(const GameWindow& window) {
@@ -254,7 +273,8 @@ void osMakeGlyphLists(GameWindow& window, const char* face, int height, int weig
     HDC dc = deviceContext(window);
     // Without the font the glyphs come from the one the device context already holds.
     HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
-    wglUseFontBitmapsA(dc, 32, 96, listBase);
+    if (wglUseFontBitmapsA(dc, 32, 96, listBase))
+        remakeSpaceGlyph(dc, listBase);
     if (font) {
         SelectObject(dc, previous);
         DeleteObject(font);
