@@ -22,4 +22,6 @@ ExternalProject_Add(brinx_windows
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${BRINX_WINDOWS_DIR}/brinx.exe ${BRINX_WINDOWS_DIR}/tallyvex.exe
                      ${BRINX_WINDOWS_DIR}/tests/update_probe.exe ${BRINX_WINDOWS_DIR}/tests/python3.dll
-                     ${BRINX_WINDOWS_DIR}/tests/broken/python3.dll)
+                     ${BRINX_WINDOWS_DIR}/tests/broken/python3.dll
+                     ${BRINX_WINDOWS_DIR}/tests/window_probe.exe ${BRINX_WINDOWS_DIR}/tests/window_report.dll
+                     ${BRINX_WINDOWS_DIR}/tests/text_reference.exe)
