@@ -17,6 +17,7 @@ ExternalProject_Add(brinx_windows
     CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
                -DBRINX_BUILD_TESTS=${BRINX_BUILD_TESTS}
+               -DBRINX_UPDATE_FEED=${BRINX_UPDATE_FEED}
     # The sources are this tree's own: the cross-build is asked every time whether it is current.
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
