@@ -72,14 +72,12 @@ constexpr KeyRun keyTable[] = {
     {SDLK_LGUI, SDLK_LGUI, 0x5B},
     {SDLK_RGUI, SDLK_RGUI, 0x5C},
     {SDLK_APPLICATION, SDLK_APPLICATION, 0x5D},
-    // The numeric keypad has digit codes of its own, which type nothing.
-    {SDLK_KP_0, SDLK_KP_0, 0x60},
-    {SDLK_KP_1, SDLK_KP_9, 0x61},
+    // The keypad's Enter is Enter, as on Windows; its other keys have codes of their own, which
+    // type nothing (its digits and point: keypadTable).
+    {SDLK_KP_ENTER, SDLK_KP_ENTER, msg::vkReturn},
     {SDLK_KP_MULTIPLY, SDLK_KP_MULTIPLY, 0x6A},
     {SDLK_KP_PLUS, SDLK_KP_PLUS, 0x6B},
-    {SDLK_KP_ENTER, SDLK_KP_ENTER, 0x6C},
     {SDLK_KP_MINUS, SDLK_KP_MINUS, 0x6D},
-    {SDLK_KP_PERIOD, SDLK_KP_PERIOD, 0x6E},
     {SDLK_KP_DIVIDE, SDLK_KP_DIVIDE, 0x6F},
     {SDLK_F1, SDLK_F12, 0x70},
     {SDLK_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, 0x90},
@@ -97,10 +95,37 @@ constexpr KeyRun keyTable[] = {
     {SDLK_QUOTE, SDLK_QUOTE, 0xDE},
 };
 
-int virtualKey(SDL_Keycode key) {
+// The keypad's digits and point, known by their place on the keyboard: with NumLock on they are
+// the keypad's own digit codes; with it off they are the keys printed below the digits, as on
+// Windows, so the keypad's 8, 2, 4 and 6 are the arrow keys.
+struct KeypadKey {
+    SDL_Scancode scancode;
+    int numLockCode;
+    int code;
+};
+
+constexpr KeypadKey keypadTable[] = {
+    {SDL_SCANCODE_KP_0, 0x60, 0x2D},         // Insert
+    {SDL_SCANCODE_KP_1, 0x61, 0x23},         // End
+    {SDL_SCANCODE_KP_2, 0x62, msg::vkDown},  // Down
+    {SDL_SCANCODE_KP_3, 0x63, 0x22},         // Page Down
+    {SDL_SCANCODE_KP_4, 0x64, msg::vkLeft},  // Left
+    {SDL_SCANCODE_KP_5, 0x65, 0x0C},         // Clear
+    {SDL_SCANCODE_KP_6, 0x66, msg::vkRight}, // Right
+    {SDL_SCANCODE_KP_7, 0x67, 0x24},         // Home
+    {SDL_SCANCODE_KP_8, 0x68, msg::vkUp},    // Up
+    {SDL_SCANCODE_KP_9, 0x69, 0x21},         // Page Up
+    {SDL_SCANCODE_KP_PERIOD, 0x6E, 0x2E},    // Delete
+};
+
+int virtualKey(const SDL_Keysym& key) {
+    for (const KeypadKey& keypad : keypadTable) {
+        if (key.scancode == keypad.scancode)
+            return (key.mod & KMOD_NUM) ? keypad.numLockCode : keypad.code;
+    }
     for (const KeyRun& run : keyTable) {
-        if (key >= run.first && key <= run.last)
-            return run.firstCode + static_cast<int>(key - run.first);
+        if (key.sym >= run.first && key.sym <= run.last)
+            return run.firstCode + static_cast<int>(key.sym - run.first);
     }
     return unknownKey;
 }
@@ -120,7 +145,7 @@ void queueClientSize() {
 // Keys pressed with Alt held, and F10, are system keys, as on Windows: the game never records
 // them, so Alt combinations meant for the desktop do not steer the crawler.
 void translateKey(const SDL_KeyboardEvent& key) {
-    int code = virtualKey(key.keysym.sym);
+    int code = virtualKey(key.keysym);
     bool system = (key.keysym.mod & KMOD_ALT) || code == vkF10 || code == vkAlt;
     uint32_t message = key.type == SDL_KEYDOWN ? (system ? msg::wmSysKeyDown : msg::wmKeyDown)
                                                : (system ? msg::wmSysKeyUp : msg::wmKeyUp);

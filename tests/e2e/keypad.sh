@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The keypad in the real window, as on Windows: with NumLock off its 8, 2, 4 and 6 are the arrow
+# keys, steering the crawler and moving the game-over menu, and its Enter is Enter.
+# Usage: keypad.sh <brinx executable>
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+BRINX=$(realpath "$1")
+
+# A fresh X server starts with NumLock off.
+xsession_start
+open_field "$BRINX"
+
+game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
+# The head stays on the wall line that ended the game.
+head_at() { mean_between "$WIN" $(($1 - 3)) $(($2 - 3)) 6 6 0.7 0.9; }
+
+# Keypad 4 starts the crawler to the left: it ends the game on the left wall.
+press KP_Left
+wait_until 10 game_over_band || fail "keypad 4 did not end a game on a wall"
+head_at 20 300 || fail "keypad 4 did not take the crawler to the left wall"
+note "keypad 4 steers the crawler left"
+
+# Submit is selected; keypad 4 selects New Game and keypad Enter starts it.
+press KP_Left KP_Enter
+wait_until 10 head_is_grey || fail "keypad 4 and keypad Enter did not start a new game"
+note "keypad 4 and Enter choose New Game"
+
+# Keypad 8 takes the crawler up to the top wall.
+press KP_Up
+wait_until 10 game_over_band || fail "keypad 8 did not end a game on a wall"
+head_at 400 580 || fail "keypad 8 did not take the crawler to the top wall"
+note "keypad 8 steers the crawler up"
+
+# From New Game: keypad 6 selects Submit (a filled white box), keypad 2 View Highscores.
+submit_box() { mean_between "$WIN" 515 183 30 6 0.95 1; }
+press KP_Right
+wait_until 10 submit_box || fail "keypad 6 did not select Submit"
+
+# With NumLock on the keypad's digits are keys of their own: they move nothing and type nothing.
+# Given keysyms, xdotool would switch NumLock off to type them, so the keypad's 4, 2 and 5 are
+# pressed by their key codes in the X server's standard keymap.
+press Num_Lock 83 88 84 Num_Lock
+sleep 0.3
+submit_box || fail "keypad digits with NumLock on moved the menu"
+capture "$WIN" && at_most "$(field_max 276 226 60 28)" 0.9 || fail "keypad digits typed a name"
+note "with NumLock on, keypad digits move and type nothing"
+scores_band() { mean_between "$WIN" 205 505 110 40 0.95 1; }
+press KP_Down KP_Enter
+wait_until 10 scores_band || fail "keypad 2 and Enter did not show the high scores"
+note "keypad 6, 2 and Enter move the menu and choose View Highscores"
+
+press Escape
+wait_until 10 game_over_band || fail "Escape did not bring back the game-over panel"
+press KP_Down KP_Enter
+wait_for_exit 10 || fail "keypad 2 and Enter did not choose Quit"
+[ "$GAME_STATUS" = 0 ] || fail "Quit ended the program with status $GAME_STATUS"
+note "keypad 2 and Enter choose Quit"
