@@ -6,6 +6,7 @@
 #include "platform/portable_os.h"
 #include "platform/sdl/glyph_lists.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/wrap_text.h"
 #include "platform/window.h"
 
 #include <SDL.h>
@@ -271,6 +272,11 @@ int64_t osDefaultWindowProc(void*, uint32_t, uint64_t, int64_t) {
     return 0;
 }
 
+// SDL's boxes are one line wide for each line of their text, however long, where Windows wraps
+// the text to the screen. Lines of this many characters make a box well under 800 pixels wide
+// in the fonts SDL draws them with.
+constexpr std::size_t messageBoxColumns = 64;
+
 int osMessageBox(const char* text, const char* title, unsigned style) {
     bool yesNo = (style & 0x0F) == msg::mbYesNo;
     SDL_MessageBoxButtonData yesNoButtons[] = {
@@ -287,7 +293,8 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     box.window = nullptr; // no owner: the box stands on its own
     box.title = title;
-    box.message = text;
+    std::string wrapped = wrapText(text, messageBoxColumns);
+    box.message = wrapped.c_str();
     box.numbuttons = yesNo ? 2 : 1;
     box.buttons = yesNo ? yesNoButtons : okButton;
     int answer = 0;

@@ -2,7 +2,8 @@
 # folder, the game started in it, keys through xdotool and pixels read back with ImageMagick.
 # Source it from a bash test script; every wait polls with a timeout instead of sleeping blind.
 #
-#   xsession_start                 private display and window manager; cleaned up on exit
+#   xsession_start                 private display and window manager; cleaned up on exit; the
+#                                  screen is XSESSION_SCREEN, 1024x768x24 unless set
 #   make_game_folder [setting]     temporary working folder; check_for_updates.txt holds setting
 #                                  ("0" unless given; "none" writes no file)
 #   start_game BRINX               runs the game there in the background (GAME_PID)
@@ -76,7 +77,8 @@ start_xvfb() {
     : >"$displayFile"
     # -displayfd picks a free display number, so parallel test runs never collide. The long
     # auto-repeat delay keeps a key that a busy machine holds down for long from typing twice.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 5000 3>"$displayFile" \
+    Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1024x768x24}" -nolisten tcp -ardelay 5000 \
+        3>"$displayFile" \
         >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 20 test -s "$displayFile" || return 1
