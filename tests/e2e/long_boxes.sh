@@ -48,10 +48,10 @@ GAME_PID=""
 rm -rf "$GAME_DIR"
 open_field "$BRINX"
 mkdir "$GAME_DIR/highscores.dat"
-press Up
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
-wait_until 10 game_over_band || fail "the wall did not end the game"
+press_until Up game_over_band || fail "the wall did not end the game"
 type_text ACE
-press Return
+error_box() { find_window Error >/dev/null; }
+press_until Return error_box || fail "Submit showed no \"Error\" box"
 box_on_screen Error
 answer_box Error Return

@@ -12,6 +12,7 @@
 #   wait_for_window TITLE          prints the id of the visible window so named; fails after 20s
 #   answer_box TITLE KEY           answers the message box so titled and waits until it is gone
 #   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
+#   press_until KEY CMD...         presses KEY until CMD succeeds, three times at most
 #   capture WIN                    the window's client area into $SHOT
 #   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
 #   wait_until SECONDS CMD...      polls CMD until it succeeds
@@ -185,6 +186,19 @@ press() {
         xdotool keyup "$key"
         sleep 0.05
     done
+}
+
+# Presses a key and waits for what it does. A press that a very busy machine let fall between
+# two frames was never seen by the game, so one that shows nothing is tried again, twice at most:
+# for keys whose effect shows within seconds.
+press_until() {
+    local key=$1 attempt
+    shift
+    for attempt in 1 2 3; do
+        press "$key"
+        wait_until 4 "$@" && return 0
+    done
+    return 1
 }
 
 # Types letters, digits and spaces one key at a time.
