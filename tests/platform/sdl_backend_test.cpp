@@ -82,4 +82,44 @@ TEST_F(SdlBackend, MinimisingStopsTheFramesAndOnlyRestoringStartsThemAgain) {
     }
 }
 
+struct KeypadCase {
+    const char* what;
+    SDL_Scancode scancode;
+    SDL_Keycode sym; // what SDL reports, whatever the NumLock state
+    uint16_t mod;
+    uint64_t virtualKey;
+};
+
+// The keypad as on Windows: with NumLock off its 8, 2, 4 and 6 are the arrows; its Enter is
+// always Enter; with NumLock on its digits have codes of their own, none of them a game key.
+TEST_F(SdlBackend, KeypadKeysArriveAsOnWindows) {
+    const KeypadCase cases[] = {
+        {"8 without NumLock", SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NONE, msg::vkUp},
+        {"2 without NumLock", SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NONE, msg::vkDown},
+        {"6 without NumLock", SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NONE, msg::vkRight},
+        {"4 without NumLock", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NONE, msg::vkLeft},
+        {"4 with NumLock", SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM, 0x64},
+        {"Enter without NumLock", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NONE, msg::vkReturn},
+        {"Enter with NumLock", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM, msg::vkReturn},
+    };
+    for (const KeypadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(gameWindow.window));
+            event.key.keysym.scancode = c.scancode;
+            event.key.keysym.sym = c.sym;
+            event.key.keysym.mod = c.mod;
+            SDL_PushEvent(&event);
+        }
+        std::vector<OsMessage> taken = takeMessages();
+        ASSERT_EQ(taken.size(), 2u);
+        EXPECT_EQ(taken[0].message, msg::wmKeyDown);
+        EXPECT_EQ(taken[1].message, msg::wmKeyUp);
+        EXPECT_EQ(taken[0].wParam, c.virtualKey);
+        EXPECT_EQ(taken[1].wParam, c.virtualKey);
+    }
+}
+
 } // namespace
