@@ -1,6 +1,21 @@
-// The Linux entry point: the whole run is the shared frame loop.
+// The Linux entry point: the whole run is the shared frame loop. Started with --data-folder (as
+// the desktop entry starts it) the game first moves into its own data folder; otherwise it works
+// in the folder it was started in. Any other argument is ignored, as the Windows game ignores
+// its command line.
 #include "game/frame_loop.h"
+#include "platform/sdl/data_folder.h"
 
-int main() {
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
+        std::string error;
+        if (!enterDataFolder(error)) {
+            std::fprintf(stderr, "brinx: %s\n", error.c_str());
+            return 1;
+        }
+    }
     return runGame();
 }
