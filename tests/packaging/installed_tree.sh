@@ -1,0 +1,51 @@
+# Checks of an installed tree, shared by the tests of `cmake --install` and of the .deb.
+# Source it, then: check_installed_tree PREFIX (fails with a message on the first fault).
+
+INSTALLED_FILES="$(dirname "${BASH_SOURCE[0]}")/installed_files.txt"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+note() {
+    echo "ok: $*"
+}
+
+check_installed_tree() {
+    local prefix=$1 size
+    diff -u "$INSTALLED_FILES" <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) ||
+        fail "the installed files differ from the list"
+    note "every file in its place and no other"
+
+    # The command is a relative link to the game in its own folder, beside the update script.
+    [ "$(readlink "$prefix/bin/brinx")" = ../lib/brinx/brinx ] ||
+        fail "bin/brinx is not a link to ../lib/brinx/brinx: $(readlink "$prefix/bin/brinx")"
+    [ -x "$prefix/bin/brinx" ] && [ -x "$prefix/bin/tallyvex" ] || fail "a program is not executable"
+    grep -q '^def checkVersion(' "$prefix/lib/brinx/checkpy3.py" ||
+        fail "the update script has no checkVersion"
+    note "bin/brinx links to lib/brinx/brinx, beside checkpy3.py"
+
+    for size in 16 32 48 64 128 256; do
+        [ "$(identify -format '%m %wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/brinx.png")" = \
+            "PNG ${size}x${size}" ] || fail "the ${size}x${size} icon is not a PNG of that size"
+    done
+    note "hicolor icons of every size"
+
+    desktop-file-validate "$prefix/share/applications/org.brinx.brinx.desktop" ||
+        fail "desktop-file-validate rejects the desktop entry"
+    grep -qx 'Categories=Game;ArcadeGame;' "$prefix/share/applications/org.brinx.brinx.desktop" ||
+        fail "the desktop entry is not in Game;ArcadeGame;"
+    appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.brinx.brinx.metainfo.xml" ||
+        fail "appstreamcli rejects the metainfo"
+    note "the desktop entry and the metainfo pass Debian's validators"
+
+    # man's own check, as lintian runs it: any warning from troff is a fault in the page.
+    local page warnings
+    for page in brinx tallyvex; do
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l \
+            "$prefix/share/man/man6/$page.6.gz" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man warns about $page.6: $warnings"
+    done
+    note "both man pages format without warnings"
+}
