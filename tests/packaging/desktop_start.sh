@@ -31,6 +31,11 @@ focus_window "$WIN"
 wait_until 20 head_is_grey || fail "the game did not start: no grey head at (400, 300)"
 ! find_window Warning >/dev/null || fail "a warning after the Python folder warning: no update script?"
 note "started through \"$EXEC\"; the installed update script ran"
+# The menu entry owns the window (its icon in a dock or task list) only when the two agree.
+CLASS=$(sed -n 's/^StartupWMClass=//p' "$ENTRY")
+xprop -id "$WIN" WM_CLASS | grep -q "\"$CLASS\"\$" ||
+    fail "the window's class, $(xprop -id "$WIN" WM_CLASS), is not the entry's \"$CLASS\""
+note "the window's class is the entry's StartupWMClass"
 
 [ "$(cat "$DATA/check_for_updates.txt" 2>/dev/null)" = 1 ] ||
     fail "no check_for_updates.txt holding 1 in $DATA"
