@@ -4,18 +4,9 @@
 # the font the game needs, no more, and it recommends the Python library, which the game loads
 # only at run time.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake of the build>
-set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/installed_tree.sh"
-CPACK=$1
-CONFIG=$2
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/brinx-deb.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-"$CPACK" --config "$CONFIG" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$WORK/cpack.log")"
-debs=("$WORK"/out/*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
-DEB=${debs[0]}
+source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
+make_package "$1" "$2" deb
+DEB=$PACKAGE
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "dpkg-deb cannot unpack $DEB"
 [ "$(ls -A "$WORK/root")" = usr ] || fail "the package puts files outside /usr: $(ls -A "$WORK/root")"

@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the programs, the icon, the desktop entry, the
-# metainfo and the man pages in their standard places, checked by installed_tree.sh.
+# metainfo and the man pages in their standard places, checked by package_checks.sh.
 # Usage: install_test.sh <cmake> <build folder>
-set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/installed_tree.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
 BUILD=$2
 
-PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brinx-install.XXXXXX")
-trap 'rm -rf "$PREFIX"' EXIT
-"$CMAKE" --install "$BUILD" --prefix "$PREFIX" >/dev/null || fail "cmake --install failed"
-check_installed_tree "$PREFIX"
+"$CMAKE" --install "$BUILD" --prefix "$WORK/prefix" >/dev/null || fail "cmake --install failed"
+check_installed_tree "$WORK/prefix"

@@ -2,29 +2,16 @@
 # The Windows .zip that CPack makes of the cross-build: one folder named like the archive holding
 # both programs, the update script and a readme with Windows line ends, and nothing else.
 # Usage: zip_test.sh <cmake> <cpack> <CPackConfig.cmake of the Windows build>
-set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
-CPACK=$2
-CONFIG=$3
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/brinx-zip.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-"$CPACK" --config "$CONFIG" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
-    fail "cpack failed: $(cat "$WORK/cpack.log")"
-zips=("$WORK"/out/*.zip)
-[ ${#zips[@]} = 1 ] && [ -f "${zips[0]}" ] || fail "cpack made no single .zip: ${zips[*]}"
-ZIP=${zips[0]}
+make_package "$2" "$3" zip
+ZIP=$PACKAGE
 TOP=$(basename "$ZIP" .zip)
 
 diff -u <(printf "$TOP/%s\n" brinx.exe checkpy3.py readme.txt tallyvex.exe) \
     <("$CMAKE" -E tar tf "$ZIP" | grep -v '/$' | LC_ALL=C sort) ||
     fail "the .zip does not hold exactly the programs, the update script and the readme"
-echo "ok: $TOP/ holds brinx.exe, tallyvex.exe, checkpy3.py and readme.txt"
+note "$TOP/ holds brinx.exe, tallyvex.exe, checkpy3.py and readme.txt"
 
 mkdir "$WORK/x" && (cd "$WORK/x" && "$CMAKE" -E tar xf "$ZIP") || fail "cannot unpack $ZIP"
 for exe in brinx.exe tallyvex.exe; do
@@ -33,4 +20,4 @@ done
 grep -q '^def checkVersion(' "$WORK/x/$TOP/checkpy3.py" || fail "the update script has no checkVersion"
 ! grep -qv $'\r$' "$WORK/x/$TOP/readme.txt" && grep -q checkpy3.py "$WORK/x/$TOP/readme.txt" ||
     fail "readme.txt lacks Windows line ends or does not name the update script"
-echo "ok: Windows programs, the update script and a readme with Windows line ends"
+note "Windows programs, the update script and a readme with Windows line ends"

@@ -1,7 +1,14 @@
-# Checks of an installed tree, shared by the tests of `cmake --install` and of the .deb.
-# Source it, then: check_installed_tree PREFIX (fails with a message on the first fault).
+# Shared by the install and package tests; source it from a bash test script:
+#
+#   WORK                              a temporary folder, removed when the script ends
+#   fail MESSAGE / note MESSAGE       end the test failed / report a check passed
+#   make_package CPACK CONFIG EXT     packs with CPack into $WORK/out; PACKAGE is the one .EXT made
+#   check_installed_tree PREFIX       the files `cmake --install` puts under PREFIX, checked
 
+set -uo pipefail
 INSTALLED_FILES="$(dirname "${BASH_SOURCE[0]}")/installed_files.txt"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/brinx-packaging.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -10,6 +17,15 @@ fail() {
 
 note() {
     echo "ok: $*"
+}
+
+make_package() {
+    local cpack=$1 config=$2 extension=$3 made
+    "$cpack" --config "$config" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 ||
+        fail "cpack failed: $(cat "$WORK/cpack.log")"
+    made=("$WORK"/out/*."$extension")
+    [ ${#made[@]} = 1 ] && [ -f "${made[0]}" ] || fail "cpack made no single .$extension: ${made[*]}"
+    PACKAGE=${made[0]}
 }
 
 check_installed_tree() {
