@@ -47,4 +47,6 @@ note "Depends: the packages of the linked libraries, fonts-liberation2 and libgl
 python=$(python3 -c 'import sys; print("libpython%d.%d" % sys.version_info[:2])')
 field Recommends | names | grep -qx "$python" ||
     fail "Recommends does not name $python: $(field Recommends)"
-note "Recommends: $python"
+! field Depends | names | grep -q '^libpython' ||
+    fail "Depends names Python, which the game loads only at run time: $(field Depends)"
+note "Recommends: $python, which Depends does not name"
