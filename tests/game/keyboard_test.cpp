@@ -25,6 +25,11 @@ Slots queued() {
     return {turnQueue.queuedTurns[0], turnQueue.queuedTurns[1], turnQueue.queuedTurns[2]};
 }
 
+// The key's flag as the window procedure left it.
+int keyFlag(int virtualKey) {
+    return keyboardState.keys[virtualKey];
+}
+
 Slots pending() {
     return {turnQueue.pendingTurns[0], turnQueue.pendingTurns[1], turnQueue.pendingTurns[2]};
 }
@@ -196,7 +201,7 @@ TEST_F(Keyboard, TypingTakesTheLowestLetterThenADigitThenASpaceEachFrame) {
     keyDown(msg::vkSpace);
     runFrame();
     EXPECT_STREQ(nameEntry.text, "B3 ");
-    EXPECT_EQ(keyboardState.keys['Q'], 1) << "the other letter waits";
+    EXPECT_EQ(keyFlag('Q'), 1) << "the other letter waits";
     runFrame();
     EXPECT_STREQ(nameEntry.text, "B3 Q7");
     runFrame();
@@ -213,15 +218,14 @@ TEST_F(Keyboard, ElevenCharactersFillTheNameAndFurtherPressesAreDropped) {
     runFrame();
     EXPECT_STREQ(nameEntry.text, "ABCDEFGHIJK");
     EXPECT_EQ(nameEntry.length, 11);
-    EXPECT_EQ(keyboardState.keys['L'] + keyboardState.keys['1'] + keyboardState.keys[msg::vkSpace],
-              0);
+    EXPECT_EQ(keyFlag('L') + keyFlag('1') + keyboardState.keys[msg::vkSpace], 0);
 }
 
 TEST_F(Keyboard, KeysThatTypeNothingAndKeysHeldBeforeTypingIsOn) {
     keyDown('A');
     runFrame();
     EXPECT_STREQ(nameEntry.text, "");
-    EXPECT_EQ(keyboardState.keys['A'], 1) << "still flagged while typing is off";
+    EXPECT_EQ(keyFlag('A'), 1) << "still flagged while typing is off";
 
     nameEntry.active = true;
     keyDown(0x60); // keypad 0

@@ -283,14 +283,16 @@ TEST(InsertScore, ANewResultGoesAheadOfTheFirstEntryItDoesNotTrail) {
         for (int i = 0; i < scoreTableSize; ++i) {
             SCOPED_TRACE(i);
             const ScoreEntry& got = table.entries[i];
-            const ScoreEntry& expected =
-                c.placedAt < 0 || i < c.placedAt ? c.before.entries[i] : c.before.entries[i - 1];
             if (i == c.placedAt) {
                 EXPECT_STREQ(got.name, "NEW");
                 EXPECT_EQ(got.score, c.score);
                 EXPECT_EQ(got.peak, 77);
                 EXPECT_EQ(got.lives, 2);
             } else {
+                // Entries ahead of the new one stay; those behind it moved down a place.
+                const ScoreEntry& expected = c.placedAt < 0 || i < c.placedAt
+                                                 ? c.before.entries[i]
+                                                 : c.before.entries[i - 1];
                 EXPECT_STREQ(got.name, expected.name);
                 EXPECT_EQ(got.score, expected.score);
                 EXPECT_EQ(got.peak, expected.peak);

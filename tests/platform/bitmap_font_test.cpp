@@ -75,7 +75,11 @@ TEST_F(BitmapText, NullFormatDrawsNothing) {
     clearToIdentity();
     rasterWhite(100, 300);
     const char* none = nullptr;
+    // Passing no format at all is what this test is about.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     bitmapFont.printText(none);
+#pragma GCC diagnostic pop
     EXPECT_EQ(rasterX(), 100);
     EXPECT_EQ(readFrame().count(0, 0, 800, 600, whitePixel), 0);
 }
