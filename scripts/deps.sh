@@ -9,6 +9,7 @@ brinx_packages=(
     xvfb openbox xdotool imagemagick x11-utils
     desktop-file-utils appstream man-db
     g++-mingw-w64-x86-64-win32 wine wine64
+    clang libclang-rt-dev llvm
 )
 
 install_missing_packages() {
@@ -36,4 +37,12 @@ build_brinx() {
 set_up_and_build() {
     install_missing_packages
     build_brinx
+}
+
+# The same tree built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the
+# fuzz targets, in its own build folder.
+build_brinx_sanitized() {
+    cmake -S "$BRINX_ROOT" -B "$BRINX_ROOT/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRINX_SANITIZE=ON >/dev/null &&
+        cmake --build "$BRINX_ROOT/build-sanitize" -j "$(nproc)"
 }
