@@ -1,16 +1,38 @@
-// The few file-system services the score file needs beyond standard C++: creating a file that
-// must not exist yet, pushing written data to the disk, and keeping a replaced file's owner.
-// One source file per operating system implements them.
+// The file-system side of the score file: reading the start of a file without ever waiting on it,
+// writing a whole table over a file so that it keeps what it had (owner, group, mode, its other
+// names), and telling a save in progress from one that a killed process left behind. One source
+// file per operating system implements the first three; scores.cpp names the save files.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
 
-// Opens a new, empty file for binary writing, failing (null) when the name already exists.
-std::FILE* createNewFile(const std::filesystem::path& name);
+// What reading the start of a file found.
+enum class ReadOutcome {
+    read,    // the file was opened and read as far as it goes
+    missing, // nothing has that name
+    refused, // something has that name but could not be read: no permission, a folder, a pipe, ...
+};
 
-// Pushes a written file's data to the disk; false when the disk did not take all of it.
-bool flushToDisk(std::FILE* file);
+// Reads at most `size` bytes from the start of the named file and tells how many in `count`. Pipes
+// and sockets are refused, and nothing here ever waits for another program to open the other end.
+ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,
+                          std::size_t& count);
 
-// Gives a file that replaces another the owner of the one it replaces, where the system allows.
-void keepOwner(std::FILE* file, const std::filesystem::path& replaced);
+// Makes the named file hold exactly these bytes; false when it could not, and then the file holds
+// what it held before. A new file is made beside the old one and takes its name when it can carry
+// everything the old one had; otherwise the bytes are written over the old file in place. Never
+// waits on a pipe, and refuses it.
+bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size);
+
+// The id of this process, and whether a process with the given id still runs.
+unsigned long currentProcessId();
+bool processIsRunning(unsigned long processId);
+
+// A save builds its new file under the old file's name with ".save-<process id>-<n>" added, so
+// that a later save can tell the leftovers of a process that died from a save still in progress.
+std::filesystem::path saveFileName(const std::filesystem::path& name, unsigned long processId,
+                                   unsigned attempt);
+// The process id in a name that saveFileName made for the named file; 0 for any other name.
+unsigned long saveFileOwner(const std::filesystem::path& name,
+                            const std::filesystem::path& candidate);

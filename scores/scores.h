@@ -29,12 +29,14 @@ static_assert(sizeof(ScoreTable) == 320, "a score table is 320 bytes");
 std::string entryName(const ScoreEntry& entry);
 
 // Reads the first 320 bytes of the named file over the table; a short file fills it as far as it
-// goes. Returns 1, with the table untouched, when the file cannot be opened for reading (a folder
-// counts as such).
+// goes. Returns 1, with the table untouched, when the file cannot be opened for reading: when it is
+// missing, a folder, a pipe or socket, or not readable. Never waits on a pipe or device.
 int loadScores(const char* fileName, ScoreTable& table);
 
 // Writes the ten records to the named file. Returns 0 when they all reached the file and 1
-// otherwise; a failed save never destroys what the file held before. A regular file is replaced
-// whole by a complete new one (same permissions; through a symbolic link, its target is replaced);
-// a device or pipe is written in place.
+// otherwise; a failed save never destroys what the file held before. A file that exists but whose
+// last load in this run could not read it is never written (its entries are not in the table). A
+// regular file is replaced whole by a complete new one when that can keep the old one's owner,
+// group and mode, and is otherwise written over in place; through a symbolic link, its target is
+// written; a device is written in place; a pipe or socket is refused without waiting.
 int saveScores(const char* fileName, const ScoreTable& table);
