@@ -1,7 +1,9 @@
 // The high-score file: what a load takes from files of every size, the record's bytes, and saves
 // that must either write all ten records or leave the old file exactly as it was.
+#include "scores/file_system.h"
 #include "scores/scores.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +11,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,6 +41,12 @@ std::string patternBytes(std::size_t size, int seed) {
         bytes[i] = static_cast<char>(i * 7 + static_cast<std::size_t>(seed));
     }
     return bytes;
+}
+
+struct stat statusOf(const std::string& name) {
+    struct stat status {};
+    EXPECT_EQ(stat(name.c_str(), &status), 0) << name;
+    return status;
 }
 
 // A table with names of every kind: behind a terminator old bytes, a field with no terminator.
@@ -260,6 +272,282 @@ TEST(SaveScores, WritesDevicesInPlaceAndReportsTheirErrors) {
     EXPECT_TRUE(fs::is_character_file(full));
     EXPECT_TRUE(fs::is_character_file(null));
     EXPECT_TRUE(fs::is_symlink(folder / "linked.dat"));
+}
+
+// Tables that several users share: whoever saves, the file keeps its owner, group and mode, and
+// every name it has sees the new table. A new file takes the name only when it can carry all that;
+// otherwise the table is written in place.
+TEST(SaveScores, ASharedTableKeepsItsOwnerGroupModeAndNames) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making other users' files needs root";
+    }
+    constexpr uid_t ann = 1001, ben = 1002;
+    constexpr gid_t players = 2000;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        gid_t folderGroup;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool secondName;
+        uid_t saver;
+        std::vector<gid_t> saverGroups;
+        bool replaced;
+    } cases[] = {
+        {"a group member's save in a group folder",
+         02770,
+         players,
+         ann,
+         players,
+         0660,
+         false,
+         ben,
+         {players},
+         false},
+        {"the owner keeps the group of a folder that gives new files its own",
+         0770,
+         players,
+         ann,
+         players,
+         0640,
+         false,
+         ann,
+         {players},
+         true},
+        {"the owner outside the file's group", 0777, 0, ann, players, 0664, false, ann, {}, false},
+        {"another user's world-writable table in a sticky folder",
+         01777,
+         0,
+         ann,
+         ann,
+         0666,
+         false,
+         ben,
+         {},
+         false},
+        {"a table with a second name", 0777, 0, ann, ann, 0644, true, ann, {}, false},
+        {"root keeps both owners and the set-id bits",
+         0755,
+         0,
+         ann,
+         players,
+         06604,
+         false,
+         0,
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder top;
+        std::string folder = top / "shared";
+        std::string name = folder + "/highscores.dat";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), 0, c.folderGroup), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        writeFile(name, patternBytes(320, 4));
+        ASSERT_EQ(chown(name.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+        if (c.secondName) {
+            ASSERT_EQ(link(name.c_str(), (folder + "/other.dat").c_str()), 0);
+        }
+        ino_t before = statusOf(name).st_ino;
+
+        int result = 0;
+        {
+            ActAsUser saver(c.saver, c.saver, c.saverGroups);
+            result = saveScores(name.c_str(), sampleTable());
+        }
+
+        EXPECT_EQ(result, 0);
+        struct stat after = statusOf(name);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_ino != before, c.replaced);
+        EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
+        std::vector<std::string> expected{"highscores.dat"};
+        if (c.secondName) {
+            EXPECT_EQ(readFile(folder + "/other.dat"), bytesOf(sampleTable()));
+            expected.push_back("other.dat");
+        }
+        EXPECT_EQ(folderContents(folder), expected);
+    }
+}
+
+// A write that fails halfway over a file that has to be written in place (here: one with two
+// names) puts the old bytes back, whether the file was whole or short.
+TEST(SaveScores, AnInPlaceWriteThatFailsHalfwayPutsTheOldTableBack) {
+    for (std::size_t size : {320, 50}) {
+        SCOPED_TRACE(size);
+        TempFolder folder;
+        std::string name = folder / "highscores.dat";
+        std::string old = patternBytes(size, 5);
+        writeFile(name, old);
+        ASSERT_EQ(link(name.c_str(), (folder / "other.dat").c_str()), 0);
+        struct rlimit limit {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        struct rlimit smallLimit = limit;
+        smallLimit.rlim_cur = 100;
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
+        int result = saveScores(name.c_str(), sampleTable());
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(readFile(name), old);
+    }
+}
+
+// A pipe or socket in the table's place is neither loaded nor saved, and neither call waits for
+// another program to open the pipe's other end; nothing is written into it.
+TEST(LoadAndSave, NeverWaitOnAPipeOrSocketAndRefuseIt) {
+    enum Kind { pipeAlone, pipeHeldOpen, socketFile };
+    for (Kind kind : {pipeAlone, pipeHeldOpen, socketFile}) {
+        SCOPED_TRACE(kind);
+        TempFolder folder;
+        std::string name = folder / "highscores.dat";
+        int held = -1;
+        if (kind == socketFile) {
+            held = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(name.size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, name.c_str());
+            ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        } else {
+            ASSERT_EQ(mkfifo(name.c_str(), 0666), 0);
+            if (kind == pipeHeldOpen) {
+                held = open(name.c_str(), O_RDWR | O_NONBLOCK);
+            }
+        }
+        ScoreTable table = sampleTable();
+
+        TimeLimit limit(10);
+        EXPECT_EQ(saveScores(name.c_str(), table), 1);
+        EXPECT_EQ(loadScores(name.c_str(), table), 1);
+        EXPECT_FALSE(limit.expired()) << "a call waited on the pipe";
+
+        EXPECT_EQ(bytesOf(table), bytesOf(sampleTable()));
+        EXPECT_EQ(statusOf(name).st_mode & S_IFMT, kind == socketFile ? S_IFSOCK : S_IFIFO);
+        if (kind == pipeHeldOpen) {
+            char byte = 0;
+            EXPECT_EQ(read(held, &byte, 1), -1) << "the save wrote into the pipe";
+        }
+        EXPECT_EQ(folderContents(folder.path()), std::vector<std::string>{"highscores.dat"});
+        if (held >= 0) {
+            close(held);
+        }
+    }
+}
+
+// A table that is there but could not be read (here: write-only) loaded as nothing, so a save
+// would wipe its entries: saves to that name are refused, even once the file became readable,
+// until a load reads it. A file that was missing is simply created.
+TEST(LoadAndSave, ATableThatCouldNotBeReadIsNeverOverwritten) {
+    TempFolder folder;
+    std::string name = folder / "highscores.dat";
+    std::string old = patternBytes(320, 6);
+    writeFile(name, old);
+    chmod(name.c_str(), 0200);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
+    }
+    ActAsNobody nobody;
+    ScoreTable table{};
+
+    EXPECT_EQ(loadScores(name.c_str(), table), 1);
+    EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 1);
+    chmod(name.c_str(), 0600);
+    EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 1);
+    EXPECT_EQ(readFile(name), old);
+
+    EXPECT_EQ(loadScores(name.c_str(), table), 0);
+    EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 0);
+    EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
+
+    std::string missing = folder / "missing.dat";
+    EXPECT_EQ(loadScores(missing.c_str(), table), 1);
+    EXPECT_EQ(saveScores(missing.c_str(), sampleTable()), 0);
+    EXPECT_EQ(readFile(missing), bytesOf(sampleTable()));
+}
+
+// The id of a process that has ended, and a process that runs until it is stopped.
+pid_t endedProcess() {
+    pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+pid_t runningProcess() {
+    pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    return child;
+}
+
+void stop(pid_t child) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// A save clears the new files that saves of the same table left when their process died, and
+// leaves alone a save in progress and every other file.
+TEST(SaveScores, ClearsWhatSavesOfEndedProcessesLeftAndNothingElse) {
+    TempFolder folder;
+    std::string name = folder / "highscores.dat";
+    pid_t ended = endedProcess();
+    pid_t running = runningProcess();
+    auto leftover = [&](pid_t owner, unsigned attempt, const std::string& table) {
+        std::string leftoverName = saveFileName(folder / table, owner, attempt).string();
+        writeFile(leftoverName, "part");
+        return leftoverName.substr(folder.path().string().size() + 1);
+    };
+    leftover(ended, 0, "highscores.dat");
+    leftover(getpid(), 3, "highscores.dat");
+    std::string inProgress = leftover(running, 0, "highscores.dat");
+    std::string otherTable = leftover(ended, 0, "other.dat");
+    writeFile(folder / "highscores.dat.save-notes", "mine");
+
+    int result = saveScores(name.c_str(), sampleTable());
+    stop(running);
+
+    EXPECT_EQ(result, 0);
+    std::vector<std::string> expected{"highscores.dat", "highscores.dat.save-notes", inProgress,
+                                      otherTable};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+// Saves killed at random moments: the file always holds one whole table, and the next save
+// leaves nothing beside it.
+TEST(SaveScores, AKilledSaveLeavesAWholeTableAndTheNextSaveClearsUp) {
+    TempFolder folder;
+    std::string name = folder / "highscores.dat";
+    ScoreTable other = tableOf(patternBytes(320, 8));
+    ASSERT_EQ(saveScores(name.c_str(), other), 0);
+    for (int round = 0; round < 30; ++round) {
+        pid_t saver = fork();
+        if (saver == 0) {
+            for (;;) {
+                saveScores(name.c_str(), sampleTable());
+            }
+        }
+        usleep(static_cast<useconds_t>(200 + round * 97 % 1500));
+        stop(saver);
+        std::string bytes = readFile(name);
+        EXPECT_TRUE(bytes == bytesOf(sampleTable()) || bytes == bytesOf(other)) << round;
+    }
+    ASSERT_EQ(saveScores(name.c_str(), other), 0);
+    EXPECT_EQ(folderContents(folder.path()), std::vector<std::string>{"highscores.dat"});
 }
 
 } // namespace

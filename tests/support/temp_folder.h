@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The user "nobody", whom permissions restrict like any ordinary user.
 constexpr uid_t nobodyId = 65534;
@@ -62,22 +64,39 @@ inline void writeFile(const std::filesystem::path& name, const std::string& byte
     std::ofstream(name, std::ios::binary) << bytes;
 }
 
-// While it exists, a root test process acts as "nobody"; for anyone else it does nothing.
-class ActAsNobody {
+// While it exists, a root test process acts as the given user with the given groups, as a login
+// of that user would (file permissions and the group of new files follow them); for anyone else
+// it does nothing.
+class ActAsUser {
   public:
-    ActAsNobody() : wasRoot_(geteuid() == 0) {
-        if (wasRoot_ && seteuid(nobodyId) != 0) {
+    ActAsUser(uid_t user, gid_t group, const std::vector<gid_t>& groups = {})
+        : wasRoot_(geteuid() == 0) {
+        if (!wasRoot_) {
+            return;
+        }
+        rootGroups_.resize(static_cast<std::size_t>(getgroups(0, nullptr)));
+        if (getgroups(static_cast<int>(rootGroups_.size()), rootGroups_.data()) < 0 ||
+            setgroups(groups.size(), groups.data()) != 0 || setegid(group) != 0 ||
+            seteuid(user) != 0) {
             std::abort();
         }
     }
-    ~ActAsNobody() {
-        if (wasRoot_ && seteuid(0) != 0) {
+    ~ActAsUser() {
+        if (wasRoot_ && (seteuid(0) != 0 || setegid(0) != 0 ||
+                         setgroups(rootGroups_.size(), rootGroups_.data()) != 0)) {
             std::abort();
         }
     }
-    ActAsNobody(const ActAsNobody&) = delete;
-    ActAsNobody& operator=(const ActAsNobody&) = delete;
+    ActAsUser(const ActAsUser&) = delete;
+    ActAsUser& operator=(const ActAsUser&) = delete;
 
   private:
     bool wasRoot_;
+    std::vector<gid_t> rootGroups_;
+};
+
+// While it exists, a root test process acts as "nobody"; for anyone else it does nothing.
+class ActAsNobody : public ActAsUser {
+  public:
+    ActAsNobody() : ActAsUser(nobodyId, nobodyId) {}
 };
