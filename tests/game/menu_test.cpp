@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "platform/messages.h"
 #include "platform/scripted/scripted_os.h"
+#include "tests/support/time_limit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 using scripted::script;
 
@@ -202,6 +204,48 @@ TEST_F(Menu, AFailedSaveShowsTheErrorOncePerRunAndKeepsTheResultInMemory) {
         select(newGame);
         pressEnter();
         select(submit);
+    }
+}
+
+// A pipe in the table's place, or a table the game could not read at start-up (here: write-only,
+// for an ordinary user), is never written over: the start-up load does not wait on the pipe, and
+// Submit shows the write error and leaves the file as it was.
+TEST_F(Menu, SubmitNeverWritesOverAPipeOrATableItCouldNotRead) {
+    const ScoreTable onDisk = tableOfScores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    for (bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a write-only table");
+        std::filesystem::remove(highScoreFileName);
+        if (pipe) {
+            ASSERT_EQ(mkfifo(highScoreFileName, 0666), 0);
+        } else {
+            writeTableFile(onDisk);
+            chmod(highScoreFileName, 0200);
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(highScoreFileName, nobodyId, nobodyId), 0);
+            }
+        }
+        script.boxes.clear();
+        writeErrorShown = false;
+        gameState.submitted = false;
+        {
+            ActAsNobody player;
+            TimeLimit limit(10);
+            scoreTable = ScoreTable{}; // as at start-up
+            loadScores(highScoreFileName, scoreTable);
+            gameEnded("ADA", 5, 5, 1);
+            select(submit);
+            pressEnter();
+            EXPECT_FALSE(limit.expired()) << "the game waited on the pipe";
+        }
+
+        EXPECT_STREQ(scoreTable.entries[0].name, "ADA");
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].text, writeErrorText);
+        if (pipe) {
+            EXPECT_TRUE(std::filesystem::is_fifo(highScoreFileName));
+        } else {
+            EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(onDisk));
+        }
     }
 }
 
