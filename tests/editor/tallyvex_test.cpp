@@ -8,44 +8,126 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct Outcome {
     std::string output;
-    int status = -1;
+    int status = -1; // the exit status; -1 when the program did not end by itself in time
 };
 
+// What runs as "nobody" must lie where "nobody" can reach it, and the build folder may lie in a
+// folder only root can enter: such a run gets a copy of the program (and under Wine, of the
+// Windows program) in a folder of its own that every user may enter but not change.
+class ReachableProgram {
+  public:
+    ReachableProgram() {
+        chmod(folder_.path().c_str(), 0755);
+        path_ = copy(TALLYVEX);
+#ifdef TALLYVEX_EXE
+        copy(TALLYVEX_EXE);
+#endif
+    }
+    const std::string& path() const {
+        return path_;
+    }
+
+  private:
+    std::string copy(const std::filesystem::path& program) {
+        std::string copied = folder_ / program.filename().string();
+        std::filesystem::copy_file(program, copied);
+        chmod(copied.c_str(), 0755);
+        return copied;
+    }
+    TempFolder folder_;
+    std::string path_;
+};
+
+// Input given while the program runs: once its output holds `shown` (a whole line: under Wine the
+// output arrives line by line), `act` runs and `rest` is typed.
+struct Midway {
+    std::string shown;
+    std::function<void()> act;
+    std::string rest;
+};
+
+bool waitForOutput(const TempFolder& folder, const std::string& text, int tenthsOfSeconds) {
+    for (int tenth = 0; tenth < tenthsOfSeconds; ++tenth) {
+        if (readFile(folder / "stdout").find(text) != std::string::npos) {
+            return true;
+        }
+        usleep(100000);
+    }
+    return false;
+}
+
 // Runs Tallyvex in the folder with the arguments and standard input; as "nobody" when asked and
-// the tests run as root.
+// the tests run as root. A program that does not end within a minute is killed.
 Outcome runTallyvex(const TempFolder& folder, const std::vector<std::string>& args,
-                    const std::string& input, bool asNobody) {
-    writeFile(folder / "stdin", input);
-    std::vector<char*> argv{const_cast<char*>(TALLYVEX)};
+                    const std::string& input, bool asNobody, const Midway* midway = nullptr) {
+    bool switchUser = asNobody && geteuid() == 0;
+    std::unique_ptr<ReachableProgram> copy;
+    std::string program = TALLYVEX;
+    if (switchUser) {
+        copy = std::make_unique<ReachableProgram>();
+        program = copy->path();
+    }
+    std::vector<char*> argv{program.data()};
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    int typed[2] = {-1, -1};
+    if (midway != nullptr && pipe(typed) != 0) {
+        return {};
+    }
+    writeFile(folder / "stdin", input);
+    writeFile(folder / "stdout", "");
     pid_t child = fork();
     if (child == 0) {
-        int in = open((folder / "stdin").c_str(), O_RDONLY);
-        int out = open((folder / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int in = midway != nullptr ? typed[0] : open((folder / "stdin").c_str(), O_RDONLY);
+        int out = open((folder / "stdout").c_str(), O_WRONLY | O_TRUNC);
         if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             chdir(folder.path().c_str()) != 0) {
             _exit(126);
         }
-        if (asNobody && geteuid() == 0 && (setgid(nobodyId) != 0 || setuid(nobodyId) != 0)) {
+        if (midway != nullptr) {
+            close(typed[1]);
+        }
+        if (switchUser &&
+            (setgroups(0, nullptr) != 0 || setgid(nobodyId) != 0 || setuid(nobodyId) != 0)) {
             _exit(126);
         }
-        execv(TALLYVEX, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (midway != nullptr) {
+        close(typed[0]);
+        if (write(typed[1], input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
+            waitForOutput(folder, midway->shown, 600)) {
+            midway->act();
+            [[maybe_unused]] ssize_t ignored =
+                write(typed[1], midway->rest.data(), midway->rest.size());
+        }
+        close(typed[1]);
+    }
     int status = 0;
-    waitpid(child, &status, 0);
+    for (int tenth = 0; tenth < 600 && waitpid(child, &status, WNOHANG) == 0; ++tenth) {
+        usleep(100000);
+    }
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return Outcome{readFile(folder / "stdout"), -1};
+    }
     return Outcome{readFile(folder / "stdout"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
@@ -103,6 +185,10 @@ const std::string modifyMenu = "What do you want to do?\n"
                                "4 - Change everything\n"
                                "> ";
 
+// The session's file: the sample file as it is, one an ordinary user may only read or only write
+// (the session then runs as "nobody"), or a named pipe in its place.
+enum class FileState { plain, readOnly, writeOnly, pipe };
+
 struct Session {
     const char* name;
     std::vector<std::string> args;
@@ -111,7 +197,7 @@ struct Session {
     int status;
     // The change the file must show afterwards; none means the file must be untouched.
     std::function<void(ScoreTable&)> change;
-    bool readOnlyFile = false;
+    FileState file = FileState::plain;
 };
 
 // Failure reports name the session rather than dump its bytes.
@@ -249,21 +335,55 @@ const Session sessions[] = {
      mainMenu + "> Enter score ID: Could not write file: scores.dat\n",
      1,
      {},
-     true},
+     FileState::readOnly},
+    {"AWriteOnlyFileCannotBeOpened",
+     {"scores.dat"},
+     "\n",
+     "Could not open file: scores.dat\n",
+     1,
+     {},
+     FileState::writeOnly},
+    {"APipeCannotBeOpenedAndIsNotWaitedOn",
+     {"scores.dat"},
+     "\n",
+     "Could not open file: scores.dat\n",
+     1,
+     {},
+     FileState::pipe},
 };
 
 class TallyvexSession : public testing::TestWithParam<Session> {};
+
+// Puts the session's file in place; whether the session must run as an ordinary user.
+bool prepareFile(const std::string& file, FileState state) {
+    if (state == FileState::pipe) {
+        EXPECT_EQ(mkfifo(file.c_str(), 0666), 0);
+        return false;
+    }
+    writeFile(file, sampleFile);
+    if (state == FileState::plain) {
+        return false;
+    }
+    chmod(file.c_str(), state == FileState::readOnly ? 0444 : 0200);
+    return true;
+}
+
+// The file is the sample file unchanged, or still a pipe.
+void expectUntouched(const std::string& file, FileState state) {
+    if (state == FileState::pipe) {
+        EXPECT_TRUE(std::filesystem::is_fifo(file));
+    } else {
+        EXPECT_EQ(readFile(file), sampleFile);
+    }
+}
 
 TEST_P(TallyvexSession, PrintsExactlyAndLeavesTheExpectedFile) {
     const Session& session = GetParam();
     TempFolder folder;
     std::string file = folder / "scores.dat";
-    writeFile(file, sampleFile);
-    if (session.readOnlyFile) {
-        chmod(file.c_str(), 0444);
-    }
+    bool asNobody = prepareFile(file, session.file);
 
-    Outcome run = runTallyvex(folder, session.args, session.input, session.readOnlyFile);
+    Outcome run = runTallyvex(folder, session.args, session.input, asNobody);
 
     EXPECT_EQ(run.output, session.output);
     EXPECT_EQ(run.status, session.status);
@@ -272,7 +392,34 @@ TEST_P(TallyvexSession, PrintsExactlyAndLeavesTheExpectedFile) {
         session.change(expected);
         EXPECT_EQ(readFile(file), bytesOf(expected));
     } else {
-        EXPECT_EQ(readFile(file), sampleFile);
+        expectUntouched(file, session.file);
+    }
+}
+
+// A file that turns into a pipe, or into one the operator may only write, between the load and
+// the save is not written: the save is reported, without waiting on the pipe.
+TEST(TallyvexSave, AFileThatBecameAPipeOrUnreadableIsNotWritten) {
+    for (FileState state : {FileState::pipe, FileState::writeOnly}) {
+        SCOPED_TRACE(static_cast<int>(state));
+        TempFolder folder;
+        std::string file = folder / "scores.dat";
+        writeFile(file, sampleFile);
+        if (geteuid() == 0) {
+            chown(file.c_str(), nobodyId, nobodyId);
+        }
+        // The table is listed once the file was loaded.
+        Midway midway{"3 - Quit\n",
+                      [&] {
+                          std::filesystem::remove(file);
+                          prepareFile(file, state);
+                      },
+                      "1\n0\n"};
+
+        Outcome run = runTallyvex(folder, {"scores.dat"}, "", true, &midway);
+
+        EXPECT_EQ(run.output, mainMenu + "> Enter score ID: Could not write file: scores.dat\n");
+        EXPECT_EQ(run.status, 1);
+        expectUntouched(file, state);
     }
 }
 
