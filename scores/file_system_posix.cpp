@@ -40,10 +40,12 @@ class Descriptor {
     int fd_;
 };
 
+// Writes all the bytes from the offset on, or, with a negative offset, from where the file stands
+// (a device may have no offsets).
 bool writeAll(int fd, const void* bytes, std::size_t size, off_t offset) {
     const char* next = static_cast<const char*>(bytes);
     while (size > 0) {
-        ssize_t written = pwrite(fd, next, size, offset);
+        ssize_t written = offset < 0 ? write(fd, next, size) : pwrite(fd, next, size, offset);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -52,26 +54,11 @@ bool writeAll(int fd, const void* bytes, std::size_t size, off_t offset) {
         }
         next += written;
         size -= static_cast<std::size_t>(written);
-        offset += written;
+        if (offset >= 0) {
+            offset += written;
+        }
     }
     return true;
-}
-
-// A device is written in place, from wherever it stands, and any error it gives counts.
-bool writeDevice(Descriptor& device, const void* bytes, std::size_t size) {
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        ssize_t written = write(device.fd(), next, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return device.close();
 }
 
 // Writes the bytes over the start of the open file and cuts it to their length. Room for them is
@@ -219,8 +206,9 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
     if (fstat(file.fd(), &old) != 0) {
         return false;
     }
+    // A device is written in place, and any error it gives counts.
     if (S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode)) {
-        return writeDevice(file, bytes, size);
+        return writeAll(file.fd(), bytes, size, -1) && file.close();
     }
     if (!S_ISREG(old.st_mode)) {
         return false;

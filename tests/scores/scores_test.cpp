@@ -231,6 +231,22 @@ TEST(SaveScores, RefusesAFolderAndAMissingFolder) {
     }
 }
 
+// Saves the sample table while every write past `bytes` fails, as on a disk that is full there.
+int saveWithFileSizeLimit(const std::string& name, rlim_t bytes) {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        return -1;
+    }
+    struct rlimit smallLimit = limit;
+    smallLimit.rlim_cur = bytes;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    int result =
+        setrlimit(RLIMIT_FSIZE, &smallLimit) == 0 ? saveScores(name.c_str(), sampleTable()) : -1;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
+}
+
 // A disk that fills up while the new table is written: the file-size limit makes every write past
 // 100 bytes fail, as a full disk would.
 TEST(SaveScores, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
@@ -238,16 +254,7 @@ TEST(SaveScores, AWriteThatFailsHalfwayLeavesTheOldFileWhole) {
     std::string name = folder / "highscores.dat";
     std::string old = patternBytes(320, 5);
     writeFile(name, old);
-    struct rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    struct rlimit smallLimit = limit;
-    smallLimit.rlim_cur = 100;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
-    int result = saveScores(name.c_str(), sampleTable());
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    int result = saveWithFileSizeLimit(name, 100);
 
     EXPECT_EQ(result, 1);
     EXPECT_EQ(readFile(name), old);
@@ -386,16 +393,7 @@ TEST(SaveScores, AnInPlaceWriteThatFailsHalfwayPutsTheOldTableBack) {
         std::string old = patternBytes(size, 5);
         writeFile(name, old);
         ASSERT_EQ(link(name.c_str(), (folder / "other.dat").c_str()), 0);
-        struct rlimit limit {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-        struct rlimit smallLimit = limit;
-        smallLimit.rlim_cur = 100;
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &smallLimit), 0);
-        int result = saveScores(name.c_str(), sampleTable());
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, oldHandler);
+        int result = saveWithFileSizeLimit(name, 100);
 
         EXPECT_EQ(result, 1);
         EXPECT_EQ(readFile(name), old);
