@@ -128,7 +128,7 @@ int createBeside(const std::filesystem::path& name, mode_t mode, std::filesystem
 // Makes the rename that put a new file in place reach the disk along with the file.
 void syncFolder(const std::filesystem::path& name) {
     std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | openFlags);
     if (fd >= 0) {
         fsync(fd);
         close(fd);

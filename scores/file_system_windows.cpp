@@ -84,7 +84,9 @@ bool rewriteInPlace(const std::filesystem::path& name, const void* bytes, std::s
         return false;
     }
     if (!writeAll(file.get(), bytes, size) || !FlushFileBuffers(file.get())) {
-        if (seekToStart(file.get()) && writeAll(file.get(), oldStart.data(), oldStart.size())) {
+        // A short file is cut back to its old length; a longer one kept its tail.
+        if (seekToStart(file.get()) && writeAll(file.get(), oldStart.data(), oldStart.size()) &&
+            oldLength < size) {
             SetEndOfFile(file.get());
         }
         return false;
