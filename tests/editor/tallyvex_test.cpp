@@ -372,9 +372,12 @@ bool prepareFile(const std::string& file, FileState state) {
 void expectUntouched(const std::string& file, FileState state) {
     if (state == FileState::pipe) {
         EXPECT_TRUE(std::filesystem::is_fifo(file));
-    } else {
-        EXPECT_EQ(readFile(file), sampleFile);
+        return;
     }
+    if (state == FileState::writeOnly) {
+        chmod(file.c_str(), 0600); // readable again for a test run by an ordinary user
+    }
+    EXPECT_EQ(readFile(file), sampleFile);
 }
 
 TEST_P(TallyvexSession, PrintsExactlyAndLeavesTheExpectedFile) {

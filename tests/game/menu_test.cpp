@@ -244,6 +244,7 @@ TEST_F(Menu, SubmitNeverWritesOverAPipeOrATableItCouldNotRead) {
         if (pipe) {
             EXPECT_TRUE(std::filesystem::is_fifo(highScoreFileName));
         } else {
+            chmod(highScoreFileName, 0600); // readable again for a test run by an ordinary user
             EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(onDisk));
         }
     }
