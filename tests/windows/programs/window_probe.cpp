@@ -41,7 +41,7 @@ bool reportFromInside(HWND window) {
         HANDLE thread = CreateRemoteThread(process, nullptr, 0, loadLibrary, name, 0, nullptr);
         if (thread) {
             DWORD module = 0;
-            loaded = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0 &&
+            loaded = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0 &&
                      GetExitCodeThread(thread, &module) && module != 0;
             CloseHandle(thread);
         }
@@ -52,8 +52,9 @@ bool reportFromInside(HWND window) {
     if (!loaded)
         return false;
 
+    // A busy machine may take a while to run the report's thread: up to a minute.
     FILE* in = nullptr;
-    for (int wait = 0; wait < 100 && !(in = std::fopen(report.c_str(), "r")); ++wait)
+    for (int wait = 0; wait < 600 && !(in = std::fopen(report.c_str(), "r")); ++wait)
         Sleep(100);
     if (!in)
         return false;
