@@ -16,9 +16,9 @@ SCRIPT = sys.argv.pop(1)
 
 
 def loadScript():
-    spec = importlib.util.spec_from_file_location("checkpy3", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("checkpy3", SCRIPT)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
