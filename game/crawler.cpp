@@ -21,20 +21,22 @@ constexpr float fieldHighY = 580.0f;
 constexpr int foodColumns = 37; // x = 40 .. 760
 constexpr int foodRows = 27;    // y = 40 .. 560
 
-float stepX(int32_t direction) {
-    if (direction == directionRight)
+// How far a step in the direction moves along one axis: a cell toward the axis's higher end, a
+// cell back, or none for a step across it.
+float stepAlong(int32_t direction, int32_t higher, int32_t lower) {
+    if (direction == higher)
         return cellSize;
-    if (direction == directionLeft)
+    if (direction == lower)
         return -cellSize;
     return 0.0f;
 }
 
+float stepX(int32_t direction) {
+    return stepAlong(direction, directionRight, directionLeft);
+}
+
 float stepY(int32_t direction) {
-    if (direction == directionUp)
-        return cellSize;
-    if (direction == directionDown)
-        return -cellSize;
-    return 0.0f;
+    return stepAlong(direction, directionUp, directionDown);
 }
 
 bool isDirection(int32_t direction) {
