@@ -107,22 +107,24 @@ bool changeUsername(ScoreEntry& entry) {
     return true;
 }
 
-bool changeScore(ScoreEntry& entry) {
-    std::fprintf(output, "Current score: %i\n", entry.score);
-    if (!askNumber("Enter new score: ", entry.score)) {
+// Shows a number of the entry, such as its score, and asks for the new one. `field` names it in
+// the sentences, `title` at the start of one.
+bool changeNumber(const char* field, const char* title, int32_t& value) {
+    std::fprintf(output, "Current %s: %i\n", field, value);
+    std::string prompt = std::string("Enter new ") + field + ": ";
+    if (!askNumber(prompt.c_str(), value)) {
         return false;
     }
-    std::fprintf(output, "Score changed to '%i' successfully.\n\n", entry.score);
+    std::fprintf(output, "%s changed to '%i' successfully.\n\n", title, value);
     return true;
 }
 
+bool changeScore(ScoreEntry& entry) {
+    return changeNumber("score", "Score", entry.score);
+}
+
 bool changeLives(ScoreEntry& entry) {
-    std::fprintf(output, "Current lives: %i\n", entry.lives);
-    if (!askNumber("Enter new lives: ", entry.lives)) {
-        return false;
-    }
-    std::fprintf(output, "Lives changed to '%i' successfully.\n\n", entry.lives);
-    return true;
+    return changeNumber("lives", "Lives", entry.lives);
 }
 
 // The modify menu reads its choice once; the rest of that line stays for the next read, so a name
