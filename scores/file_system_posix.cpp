@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,27 +18,20 @@ namespace {
 constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Closes a descriptor when it goes out of scope, unless it was closed by hand.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+struct Descriptor {
+    explicit Descriptor(int opened) : fd(opened) {}
     ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (fd >= 0) {
+            ::close(fd);
         }
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
 
-    int fd() const { return fd_; }
     // Closing can report the last write's error, so it counts.
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
+    bool close() { return ::close(std::exchange(fd, -1)) == 0; }
 
-  private:
-    int fd_;
+    int fd;
 };
 
 // Writes all the bytes from the offset on, or, with a negative offset, from where the file stands
@@ -66,7 +60,7 @@ bool writeAll(int fd, const void* bytes, std::size_t size, off_t offset) {
 // read first, so that a write that fails halfway can put it back: the file ends up holding either
 // the old table or the new one.
 bool rewriteInPlace(Descriptor& file, const struct stat& old, const void* bytes, std::size_t size) {
-    int fd = file.fd();
+    int fd = file.fd;
     std::size_t oldSize = static_cast<std::size_t>(old.st_size);
 #ifdef FALLOC_FL_KEEP_SIZE
     if (oldSize < size && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
@@ -146,13 +140,13 @@ Replacement replaceFile(const std::filesystem::path& name, const struct stat* ol
                         const void* bytes, std::size_t size) {
     std::filesystem::path newName;
     Descriptor file(createBeside(name, old != nullptr ? 0600 : 0666, newName));
-    if (file.fd() < 0) {
+    if (file.fd < 0) {
         return Replacement::impossible;
     }
     Replacement outcome = Replacement::impossible;
-    if (old == nullptr || carryOver(file.fd(), *old)) {
+    if (old == nullptr || carryOver(file.fd, *old)) {
         outcome = Replacement::failed;
-        if (writeAll(file.fd(), bytes, size, 0) && fsync(file.fd()) == 0 && file.close()) {
+        if (writeAll(file.fd, bytes, size, 0) && fsync(file.fd) == 0 && file.close()) {
             if (rename(newName.c_str(), name.c_str()) == 0) {
                 syncFolder(name);
                 return Replacement::done;
@@ -170,13 +164,13 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
                           std::size_t& count) {
     count = 0;
     Descriptor file(open(name.c_str(), O_RDONLY | openFlags));
-    if (file.fd() < 0) {
+    if (file.fd < 0) {
         return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::refused;
     }
     // Linux opens a folder for reading, but a folder holds no table; a pipe or socket only holds
     // what another program puts in.
     struct stat status {};
-    if (fstat(file.fd(), &status) != 0 || S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode) ||
+    if (fstat(file.fd, &status) != 0 || S_ISDIR(status.st_mode) || S_ISFIFO(status.st_mode) ||
         S_ISSOCK(status.st_mode)) {
         return ReadOutcome::refused;
     }
@@ -184,7 +178,7 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
     // to give now, fills only what it gave.
     char* next = static_cast<char*>(bytes);
     while (count < size) {
-        ssize_t got = read(file.fd(), next + count, size - count);
+        ssize_t got = read(file.fd, next + count, size - count);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -199,16 +193,16 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size) {
     // Opened for reading too: a file this program may not read is one it may not overwrite.
     Descriptor file(open(name.c_str(), O_RDWR | openFlags));
-    if (file.fd() < 0) {
+    if (file.fd < 0) {
         return errno == ENOENT && replaceFile(name, nullptr, bytes, size) == Replacement::done;
     }
     struct stat old {};
-    if (fstat(file.fd(), &old) != 0) {
+    if (fstat(file.fd, &old) != 0) {
         return false;
     }
     // A device is written in place, and any error it gives counts.
     if (S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode)) {
-        return writeAll(file.fd(), bytes, size, -1) && file.close();
+        return writeAll(file.fd, bytes, size, -1) && file.close();
     }
     if (!S_ISREG(old.st_mode)) {
         return false;

@@ -7,44 +7,36 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Closes a handle when it goes out of scope, unless it was closed by hand.
-class Handle {
-  public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (isOpen()) {
-            CloseHandle(handle_);
-        }
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // Closing can report the last write's error, so it counts.
-    bool close() {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return CloseHandle(handle) != 0;
-    }
-
-  private:
-    HANDLE handle_;
+// Closes a handle when it goes out of scope. An unopened handle (INVALID_HANDLE_VALUE) is held as
+// null, so that nothing closes it.
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Handle owned(HANDLE handle) {
+    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// Closing can report the last write's error, so it counts.
+bool closeNow(Handle& file) {
+    return CloseHandle(file.release()) != 0;
+}
 
 bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 Handle openExisting(const std::filesystem::path& name, DWORD access) {
-    return Handle(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
@@ -71,7 +63,7 @@ bool seekToStart(HANDLE file) {
 bool rewriteInPlace(const std::filesystem::path& name, const void* bytes, std::size_t size) {
     Handle file = openExisting(name, GENERIC_READ | GENERIC_WRITE);
     LARGE_INTEGER oldSize{};
-    if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK ||
         !GetFileSizeEx(file.get(), &oldSize)) {
         return false;
     }
@@ -94,7 +86,7 @@ bool rewriteInPlace(const std::filesystem::path& name, const void* bytes, std::s
     if (oldLength > size && (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()))) {
         return false;
     }
-    return file.close();
+    return closeNow(file);
 }
 
 // Creates a file beside the named one that nothing else uses, under a name that carries this
@@ -109,7 +101,7 @@ Handle createBeside(const std::filesystem::path& name, std::filesystem::path& ne
             break;
         }
     }
-    return Handle(made);
+    return owned(made);
 }
 
 enum class Replacement { done, failed, impossible };
@@ -121,10 +113,10 @@ Replacement replaceFile(const std::filesystem::path& name, bool exists, const vo
                         std::size_t size) {
     std::filesystem::path newName;
     Handle file = createBeside(name, newName);
-    if (!file.isOpen()) {
+    if (!file) {
         return Replacement::impossible;
     }
-    if (!writeAll(file.get(), bytes, size) || !FlushFileBuffers(file.get()) || !file.close()) {
+    if (!writeAll(file.get(), bytes, size) || !FlushFileBuffers(file.get()) || !closeNow(file)) {
         DeleteFileW(newName.c_str());
         return Replacement::failed;
     }
@@ -146,7 +138,7 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
     count = 0;
     // A folder cannot be opened this way, and is refused with the rest.
     Handle file = openExisting(name, GENERIC_READ);
-    if (!file.isOpen()) {
+    if (!file) {
         return isMissing(GetLastError()) ? ReadOutcome::missing : ReadOutcome::refused;
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -170,7 +162,7 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
     BY_HANDLE_FILE_INFORMATION information{};
     {
         Handle file = openExisting(name, GENERIC_READ | GENERIC_WRITE);
-        if (!file.isOpen()) {
+        if (!file) {
             return isMissing(GetLastError()) &&
                    replaceFile(name, false, bytes, size) == Replacement::done;
         }
