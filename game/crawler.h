@@ -13,17 +13,17 @@ struct CrawlerSegment {
 };
 
 // Results of stepCrawler; a positive result is the number of segments cut off.
-constexpr int32_t stepMoved = 0;
-constexpr int32_t stepWall = -1;
-constexpr int32_t stepAte = -2;
+enum : int32_t { stepMoved = 0, stepWall = -1, stepAte = -2 };
 
 // Results of turnCrawler. A heading outside 0..3, the crawler's own or the requested one, is
 // refused as turnBadHeading.
-constexpr int32_t turnAccepted = 0;
-constexpr int32_t turnBadHeading = 1;
-constexpr int32_t turnSameHeading = 2;
-constexpr int32_t turnReverse = 3;
-constexpr int32_t turnAlreadyTaken = 4;
+enum : int32_t {
+    turnAccepted = 0,
+    turnBadHeading = 1,
+    turnSameHeading = 2,
+    turnReverse = 3,
+    turnAlreadyTaken = 4,
+};
 
 // Where the food waits when the head and the body cover every cell: outside the view, so it is
 // never drawn, and beyond the walls, so the head never reaches it.

@@ -7,11 +7,13 @@
 #include <cstdint>
 
 // Direction codes: the crawler's heading and the turn-queue slots.
-constexpr int32_t directionUp = 0;
-constexpr int32_t directionDown = 1;
-constexpr int32_t directionRight = 2;
-constexpr int32_t directionLeft = 3;
-constexpr int32_t emptySlot = -1;
+enum : int32_t {
+    directionUp = 0,
+    directionDown = 1,
+    directionRight = 2,
+    directionLeft = 3,
+    emptySlot = -1,
+};
 
 struct GameState {
     int32_t score = 0;
