@@ -35,10 +35,11 @@ SCORE_FILES = {
 }
 
 # Tallyvex: how the name is given (0 argument, 1 prompt, 2 prompt after two arguments), what is on
-# disk (0 file, 1 missing, 2 folder, 3 link to a file) and the white space after a typed name
-# (0 line end, 1 space, 2 tab, 3 carriage return), then the file's length, its bytes and the input.
+# disk (0 file, 1 missing, 2 folder, 3 link to a file, 4 FIFO) and the white space after a typed
+# name (0 line end, 1 space, 2 tab, 3 carriage return), then the file's length, its bytes and the
+# input.
 def session(given, disk, file_bytes, typed, end=0):
-    mode = given | disk << 2 | end << 4
+    mode = given | disk << 2 | end << 6
     return bytes([mode]) + struct.pack("<H", len(file_bytes)) + file_bytes + typed
 
 
@@ -55,6 +56,7 @@ SESSIONS = {
     "missing_file_as_argument": session(0, 1, b"", b"\n"),
     "folder": session(0, 2, b"", b"x"),
     "short_file_through_link": session(1, 3, SAMPLE[:40], b"1\n0\n", end=3),
+    "fifo": session(0, 4, b"", b"1\n0\n"),
 }
 
 # Keyboard: two bytes an event: 0 key down, 1 key up, 2 system key down, 3 system key up, 4 frame

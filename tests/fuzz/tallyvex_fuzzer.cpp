@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ std::string fileName;
 std::string linkTarget;
 
 enum class NameGiven { argument, prompt, promptAfterTwoArguments };
-enum class OnDisk { file, missing, folder, linkToFile };
+enum class OnDisk { file, missing, folder, linkToFile, fifo };
 
 } // namespace
 
@@ -38,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     auto nameGiven = static_cast<NameGiven>((data[0] & 3) % 3);
-    auto onDisk = static_cast<OnDisk>((data[0] >> 2) & 3);
+    auto onDisk = static_cast<OnDisk>(((data[0] >> 2) & 15) % 5);
     // The white space that ends a name typed at the prompt.
     const char ends[] = {'\n', ' ', '\t', '\r'};
-    char nameEnd = ends[(data[0] >> 4) & 3];
+    char nameEnd = ends[data[0] >> 6];
     size_t fileSize = static_cast<size_t>(data[1] | data[2] << 8) % 1024;
     data += 3;
     size -= 3;
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         writeFile(linkTarget, fileBytes);
         fs::create_symlink(linkTarget, fileName);
         break;
+    case OnDisk::fifo:
+        mkfifo(fileName.c_str(), 0600);
+        break;
     }
 
     std::string program = "tallyvex", name = fileName, other = "other";
@@ -89,5 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(after == fileBytes || after.size() == 320);
         require(fs::is_symlink(fileName) == (onDisk == OnDisk::linkToFile));
     }
+    require(fs::is_fifo(fileName) == (onDisk == OnDisk::fifo));
     return 0;
 }
