@@ -28,9 +28,16 @@ install_missing_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# Configures and builds the tree in the named build folder, with any further CMake settings.
+build_brinx_in() {
+    local folder="$BRINX_ROOT/$1"
+    shift
+    cmake -S "$BRINX_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+        cmake --build "$folder" -j "$(nproc)"
+}
+
 build_brinx() {
-    cmake -S "$BRINX_ROOT" -B "$BRINX_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
-        cmake --build "$BRINX_ROOT/build" -j "$(nproc)"
+    build_brinx_in build
 }
 
 # What play.sh and test.sh both begin with: the packages, then the build.
@@ -42,7 +49,6 @@ set_up_and_build() {
 # The same tree built with clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the
 # fuzz targets, in its own build folder.
 build_brinx_sanitized() {
-    cmake -S "$BRINX_ROOT" -B "$BRINX_ROOT/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBRINX_SANITIZE=ON >/dev/null &&
-        cmake --build "$BRINX_ROOT/build-sanitize" -j "$(nproc)"
+    build_brinx_in build-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DBRINX_SANITIZE=ON
 }
