@@ -6,7 +6,7 @@
 #include "game/game_state.h"
 #include "game/menu.h"
 #include "game/step_timer.h"
-#include "platform/messages.h"
+#include "os/messages.h"
 
 KeyboardState keyboardState;
 TurnQueue turnQueue;

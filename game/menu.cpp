@@ -5,8 +5,8 @@
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
-#include "platform/messages.h"
-#include "platform/os.h"
+#include "os/messages.h"
+#include "os/os.h"
 
 GameOverMenu gameOverMenu;
 bool writeErrorShown = false;

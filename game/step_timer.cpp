@@ -3,7 +3,7 @@
 #include "game/step_timer.h"
 
 #include "game/game_state.h"
-#include "platform/os.h"
+#include "os/os.h"
 
 #include <chrono>
 

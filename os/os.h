@@ -1,5 +1,5 @@
 // Everything the game needs from the operating system, and nothing more. Each backend
-// (platform/sdl, platform/win32, platform/scripted for tests) implements every function here;
+// (backends/sdl, backends/win32, backends/scripted for tests) implements every function here;
 // the game, its window procedure and its frame loop are written once above this line.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 struct GameWindow;
 
-// One message in the Windows vocabulary of platform/messages.h.
+// One message in the Windows vocabulary of os/messages.h.
 struct OsMessage {
     uint32_t message = 0;
     uint64_t wParam = 0;

@@ -1,10 +1,10 @@
 // Bitmap text: the 96 glyph display lists of the game's font and printText, which formats like
 // vsprintf and draws the result at the current raster position. The glyphs themselves come from
 // the backend (osMakeGlyphLists), so this file is the same on every platform.
-#include "platform/bitmap_font.h"
+#include "presentation/bitmap_font.h"
 
-#include "platform/os.h"
-#include "platform/window.h"
+#include "os/os.h"
+#include "presentation/window.h"
 
 #include <GL/gl.h>
 #include <cstdarg>

@@ -1,13 +1,13 @@
 // Scene drawing: the whole picture of one frame, rebuilt from the current state in OpenGL 1.1
 // immediate mode. Everything is layered by its modelview z (0 nearest, -100 farthest) under the
 // less-or-equal depth test, so what covers what follows from the z of each element and its order.
-#include "platform/scene.h"
+#include "presentation/scene.h"
 
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
-#include "platform/bitmap_font.h"
+#include "presentation/bitmap_font.h"
 #include "scores/scores.h"
 
 #include <GL/gl.h>

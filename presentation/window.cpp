@@ -1,12 +1,12 @@
 // The game window, its view and fixed GL state, and the window procedure that every backend's
 // messages pass through.
-#include "platform/window.h"
+#include "presentation/window.h"
 
 #include "game/game_state.h"
 #include "game/keyboard.h"
-#include "platform/bitmap_font.h"
-#include "platform/messages.h"
-#include "platform/os.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "presentation/bitmap_font.h"
 
 #include <GL/gl.h>
 

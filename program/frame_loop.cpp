@@ -1,17 +1,17 @@
 // The game's entry and frame loop: start-up order, one frame whenever the message queue is
 // empty, the step that the step clock makes due, and shutdown.
-#include "game/frame_loop.h"
+#include "program/frame_loop.h"
 
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
 #include "game/step_timer.h"
-#include "platform/bitmap_font.h"
-#include "platform/messages.h"
-#include "platform/os.h"
-#include "platform/scene.h"
-#include "platform/window.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "presentation/bitmap_font.h"
+#include "presentation/scene.h"
+#include "presentation/window.h"
 #include "update/update_check.h"
 
 namespace {

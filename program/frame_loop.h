@@ -2,7 +2,7 @@
 // order, frames until the window closes or Quit is chosen, then shutdown.
 #pragma once
 
-#include "platform/os.h"
+#include "os/os.h"
 
 // The whole run; returns the program's exit status. Each backend's entry point calls it.
 int runGame();

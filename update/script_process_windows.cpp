@@ -7,7 +7,7 @@
 
 #include <shellapi.h>
 
-#include "platform/win32/executable_path.h"
+#include "os/executable_path.h"
 #include "update/script_process.h"
 
 #include <cctype>

@@ -7,8 +7,8 @@
 
 #include "update/python_script.h"
 
-#include "platform/messages.h"
-#include "platform/os.h"
+#include "os/messages.h"
+#include "os/os.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The message queue, dispatch and file kinds shared by the SDL and scripted backends: see
 // portable_os.h.
-#include "platform/portable_os.h"
+#include "backends/portable/portable_os.h"
 
-#include "platform/messages.h"
-#include "platform/window.h"
+#include "os/messages.h"
+#include "presentation/window.h"
 
 #include <deque>
 #include <filesystem>

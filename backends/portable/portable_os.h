@@ -4,7 +4,7 @@
 // and scripted backends share them; the Win32 backend has the system's own.
 #pragma once
 
-#include "platform/os.h"
+#include "os/os.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // The scripted backend's side of the operating-system interface: see scripted_os.h.
-#include "platform/scripted/scripted_os.h"
+#include "backends/scripted/scripted_os.h"
 
-#include "platform/messages.h"
-#include "platform/portable_os.h"
-#include "platform/window.h"
+#include "backends/portable/portable_os.h"
+#include "os/messages.h"
+#include "presentation/window.h"
 
 namespace scripted {
 

@@ -3,8 +3,8 @@
 // the window exists only on paper unless a test installs a real (offscreen) GL context.
 #pragma once
 
-#include "platform/os.h"
-#include "platform/portable_os.h"
+#include "backends/portable/portable_os.h"
+#include "os/os.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 // The game's data folder under $XDG_DATA_HOME, made on first use and entered as the working
 // folder; see data_folder.h.
-#include "platform/sdl/data_folder.h"
+#include "backends/sdl/data_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

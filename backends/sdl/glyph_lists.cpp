@@ -2,7 +2,7 @@
 // ("Courier New" bold resolves to the metric-compatible Liberation Mono Bold), FreeType renders
 // each character as a 1-bit bitmap, and each list is one glBitmap, as the Windows font-bitmap
 // call makes them.
-#include "platform/sdl/glyph_lists.h"
+#include "backends/sdl/glyph_lists.h"
 
 #include <GL/gl.h>
 #include <fontconfig/fontconfig.h>

@@ -2,8 +2,8 @@
 // the desktop entry starts it) the game first moves into its own data folder; otherwise it works
 // in the folder it was started in. Any other argument is ignored, as the Windows game ignores
 // its command line.
-#include "game/frame_loop.h"
-#include "platform/sdl/data_folder.h"
+#include "backends/sdl/data_folder.h"
+#include "program/frame_loop.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,13 +1,13 @@
 // The Linux backend of the operating-system interface, over SDL2: the window and its OpenGL
 // context, SDL events translated into the game's Windows messages, message boxes, the pointer,
 // the counter and files. Glyph bitmaps come from FreeType (glyph_lists.cpp).
-#include "platform/messages.h"
-#include "platform/os.h"
-#include "platform/portable_os.h"
-#include "platform/sdl/glyph_lists.h"
-#include "platform/sdl/window_icon.h"
-#include "platform/sdl/wrap_text.h"
-#include "platform/window.h"
+#include "backends/portable/portable_os.h"
+#include "backends/sdl/glyph_lists.h"
+#include "backends/sdl/window_icon.h"
+#include "backends/sdl/wrap_text.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "presentation/window.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 // Decodes the 4-bit image of an .ico: a bitmap header, a 16-entry palette, the colour rows
 // (two pixels a byte) and the 1-bit transparency mask, both bottom row first.
-#include "platform/sdl/window_icon.h"
+#include "backends/sdl/window_icon.h"
 
 namespace {
 

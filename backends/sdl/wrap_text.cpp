@@ -1,5 +1,5 @@
 // Word wrapping for the Linux message boxes (see wrap_text.h).
-#include "platform/sdl/wrap_text.h"
+#include "backends/sdl/wrap_text.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <GL/gl.h>
 
-#include "platform/messages.h"
-#include "platform/os.h"
-#include "platform/win32/executable_path.h"
-#include "platform/window.h"
+#include "os/executable_path.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "presentation/window.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Platform: Windows, WIN32 subsystem (no console).
 #include <windows.h>
 
-#include "game/frame_loop.h"
+#include "program/frame_loop.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return runGame();

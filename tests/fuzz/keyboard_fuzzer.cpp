@@ -3,14 +3,14 @@
 // input is read two bytes at a time, an event and its value; the game starts fresh for each input
 // and ends with it or when Quit is chosen. After every frame the keyboard's records must hold
 // what they always hold.
+#include "backends/scripted/scripted_os.h"
 #include "fuzz_support.h"
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
-#include "platform/messages.h"
-#include "platform/scripted/scripted_os.h"
+#include "os/messages.h"
+#include "program/frame_loop.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
-#include "platform/messages.h"
+#include "os/messages.h"
 
 #include <benchmark/benchmark.h>
 

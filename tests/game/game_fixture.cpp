@@ -1,8 +1,8 @@
 // The game tests' common start: see game_fixture.h.
 #include "game_fixture.h"
 
-#include "game/frame_loop.h"
-#include "platform/scripted/scripted_os.h"
+#include "backends/scripted/scripted_os.h"
+#include "program/frame_loop.h"
 
 void GameTest::SetUp() {
     scripted::reset();

@@ -1,13 +1,13 @@
 // Keyboard handling through whole frames: the latches, the turn queue and its priority pass,
 // Escape and Backspace with the high-score panel, Enter, typing the name, and what the window
 // procedure records.
+#include "backends/scripted/scripted_os.h"
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
 #include "game_fixture.h"
-#include "platform/messages.h"
-#include "platform/scripted/scripted_os.h"
+#include "os/messages.h"
 
 #include <array>
 #include <cstring>

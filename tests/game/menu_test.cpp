@@ -1,13 +1,13 @@
 // The game-over menu: its moves, New Game, Submit with its save and its one write-error message,
 // View Highscores, and the ranked insertion into the high-score table.
+#include "backends/scripted/scripted_os.h"
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
 #include "game_fixture.h"
-#include "platform/messages.h"
-#include "platform/scripted/scripted_os.h"
+#include "os/messages.h"
+#include "program/frame_loop.h"
 #include "tests/support/time_limit.h"
 
 #include <algorithm>

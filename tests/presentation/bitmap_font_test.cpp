@@ -1,6 +1,6 @@
 // Bitmap text drawn with the real glyph lists into an offscreen context: where glyphs land, how
 // far the raster position moves, and what printText leaves behind.
-#include "tests/platform/gl_fixture.h"
+#include "tests/presentation/gl_fixture.h"
 
 #include <string>
 

@@ -2,15 +2,15 @@
 // context with real glyphs, closed again after each test.
 #pragma once
 
+#include "backends/scripted/scripted_os.h"
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
-#include "platform/bitmap_font.h"
-#include "platform/scripted/scripted_os.h"
-#include "platform/window.h"
-#include "tests/platform/offscreen_gl.h"
+#include "presentation/bitmap_font.h"
+#include "presentation/window.h"
+#include "program/frame_loop.h"
+#include "tests/presentation/offscreen_gl.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The offscreen context of the pixel tests: see offscreen_gl.h.
-#include "tests/platform/offscreen_gl.h"
+#include "tests/presentation/offscreen_gl.h"
 
-#include "platform/scripted/scripted_os.h"
-#include "platform/sdl/glyph_lists.h"
-#include "platform/window.h"
+#include "backends/scripted/scripted_os.h"
+#include "backends/sdl/glyph_lists.h"
+#include "presentation/window.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

@@ -1,5 +1,5 @@
 // PNG files of frames through libpng's simplified interface: see png_file.h.
-#include "tests/platform/png_file.h"
+#include "tests/presentation/png_file.h"
 
 #include <png.h>
 

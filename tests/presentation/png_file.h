@@ -2,7 +2,7 @@
 // and difference image a failed comparison leaves behind for a developer to look at.
 #pragma once
 
-#include "tests/platform/offscreen_gl.h"
+#include "tests/presentation/offscreen_gl.h"
 
 #include <string>
 

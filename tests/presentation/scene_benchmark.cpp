@@ -1,12 +1,12 @@
 // How long drawing one frame takes: the plain field, and the high-score panel with the most text
 // on screen, rendered offscreen by Mesa's software rasteriser. Prints figures only.
+#include "backends/scripted/scripted_os.h"
 #include "game/crawler.h"
 #include "game/game_state.h"
-#include "platform/bitmap_font.h"
-#include "platform/scene.h"
-#include "platform/scripted/scripted_os.h"
-#include "platform/window.h"
-#include "tests/platform/offscreen_gl.h"
+#include "presentation/bitmap_font.h"
+#include "presentation/scene.h"
+#include "presentation/window.h"
+#include "tests/presentation/offscreen_gl.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

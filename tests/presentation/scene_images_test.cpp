@@ -1,14 +1,14 @@
-// Whole scenes compared pixel for pixel with reviewed reference images in tests/platform/scenes:
-// every text, value, position, colour and layer of the picture at once.
+// Whole scenes compared pixel for pixel with reviewed reference images in
+// tests/presentation/scenes: every text, value, position, colour and layer of the picture at once.
 //
 // To make the reference images again after a deliberate change to the picture, run
-//     BRINX_WRITE_SCENES=1 <build>/tests/platform/pixel_tests --gtest_filter='SceneImages*'
+//     BRINX_WRITE_SCENES=1 <build>/tests/presentation/pixel_tests --gtest_filter='SceneImages*'
 // which writes them into the source tree instead of comparing; look at each one before committing.
 // On a mismatch the test leaves <scene>.actual.png and <scene>.diff.png (differing pixels red,
-// the rest dimmed) in the build's tests/platform folder.
-#include "platform/scene.h"
-#include "tests/platform/gl_fixture.h"
-#include "tests/platform/png_file.h"
+// the rest dimmed) in the build's tests/presentation folder.
+#include "presentation/scene.h"
+#include "tests/presentation/gl_fixture.h"
+#include "tests/presentation/png_file.h"
 
 #include <algorithm>
 #include <cstdio>

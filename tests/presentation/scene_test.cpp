@@ -1,8 +1,8 @@
 // The scene rendered into an offscreen context: what drawScene places where, in which colour and
 // what covers what.
-#include "game/frame_loop.h"
-#include "platform/scene.h"
-#include "tests/platform/gl_fixture.h"
+#include "presentation/scene.h"
+#include "program/frame_loop.h"
+#include "tests/presentation/gl_fixture.h"
 
 #include <cstring>
 #include <string>

@@ -1,9 +1,9 @@
 // The window procedure every backend's messages pass through, on an offscreen context: the view a
 // new client size gives, minimising against losing the focus, the refused screen saver and the
 // close request.
-#include "platform/messages.h"
-#include "platform/os.h"
-#include "tests/platform/gl_fixture.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "tests/presentation/gl_fixture.h"
 
 #include <GL/gl.h>
 #include <string>

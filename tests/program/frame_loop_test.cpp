@@ -1,14 +1,14 @@
 // The frame loop and the step clock: start-up, when a step comes and what its result does, the
 // minimised window, the exit status, and the monotonic clock that stands in for the counter.
+#include "backends/scripted/scripted_os.h"
 #include "game/crawler.h"
-#include "game/frame_loop.h"
 #include "game/game_state.h"
 #include "game/keyboard.h"
 #include "game/menu.h"
 #include "game/step_timer.h"
 #include "game_fixture.h"
-#include "platform/messages.h"
-#include "platform/scripted/scripted_os.h"
+#include "os/messages.h"
+#include "program/frame_loop.h"
 
 #include <chrono>
 #include <cstring>

@@ -2,7 +2,7 @@
 // started, the Python runtime loaded into it and the interpreter started and stopped around a
 // script that answers at once; with it off, two small file reads. This program stands for the
 // game, so it is also the script's process.
-#include "platform/scripted/scripted_os.h"
+#include "backends/scripted/scripted_os.h"
 #include "tests/support/temp_folder.h"
 #include "update/update_check.h"
 

@@ -2,8 +2,8 @@
 // written into a temporary game folder, the settings files into a temporary working folder, and
 // message boxes are answered and recorded by the scripted backend. This test program stands for
 // the game: the check starts it again as the update script's process.
-#include "platform/messages.h"
-#include "platform/scripted/scripted_os.h"
+#include "backends/scripted/scripted_os.h"
+#include "os/messages.h"
 #include "tests/support/temp_folder.h"
 #include "update/update_check.h"
 

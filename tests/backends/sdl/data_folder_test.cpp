@@ -1,6 +1,6 @@
 // Where a start from the desktop menu keeps the game's files: the data folder's path from
 // XDG_DATA_HOME and HOME, the folders made on the way, and the working folder after entering it.
-#include "platform/sdl/data_folder.h"
+#include "backends/sdl/data_folder.h"
 
 #include "tests/support/temp_folder.h"
 

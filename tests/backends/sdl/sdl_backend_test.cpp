@@ -2,9 +2,9 @@
 // on SDL's offscreen video driver come out of the backend's queue as the Windows messages the
 // window procedure follows.
 #include "game/game_state.h"
-#include "platform/messages.h"
-#include "platform/os.h"
-#include "platform/window.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "presentation/window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Word wrapping of message-box texts: lines broken at spaces within the width, the text's own
 // line breaks kept, and every word as it was.
-#include "platform/sdl/wrap_text.h"
+#include "backends/sdl/wrap_text.h"
 
 #include <gtest/gtest.h>
 

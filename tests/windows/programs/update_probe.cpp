@@ -5,8 +5,8 @@
 // Platform: Windows (cross-built with mingw-w64).
 #include <windows.h>
 
-#include "platform/os.h"
-#include "platform/win32/executable_path.h"
+#include "os/executable_path.h"
+#include "os/os.h"
 #include "update/update_check.h"
 
 #include <cstdio>
