@@ -1,7 +1,8 @@
 // The file-system side of the score file: reading the start of a file without ever waiting on it,
-// writing a whole table over a file so that it keeps what it had (owner, group, mode, its other
-// names), and telling a save in progress from one that a killed process left behind. One source
-// file per operating system implements the first three; scores.cpp names the save files.
+// writing a whole table over a file so that it keeps what it had (owner, group, mode, access list
+// and other attributes, its other names) and never where another user's link points, and telling a
+// save in progress from one that a killed process left behind. One source file per operating
+// system implements the first three; scores.cpp names the save files.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,12 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
                           std::size_t& count);
 
 // Makes the named file hold exactly these bytes; false when it could not, and then the file holds
-// what it held before. A new file is made beside the old one and takes its name when it can carry
-// everything the old one had; otherwise the bytes are written over the old file in place. Never
-// waits on a pipe, and refuses it.
+// what it held before. A link in the file's place is followed only when no other user could have
+// planted it (the saver's own, or the folder owner's, or in a folder nobody else may write);
+// otherwise the save fails. A new file is made beside the old one and takes its name when it can
+// carry everything the old one had; otherwise the bytes are written over the old file in place.
+// First removes what saves of the same file left when their process was killed. Never waits on a
+// pipe, and refuses it.
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size);
 
 // The id of this process, and whether a process with the given id still runs.

@@ -1,14 +1,19 @@
 // File-system services of the score file on Linux and other POSIX systems. Every open here is
 // non-blocking, so that a pipe or device put in the table's place can never hold the program (a
 // regular file ignores the flag), and the type of what was opened is checked on the descriptor, so
-// nothing swapped in between a check and the open is taken for a file.
+// nothing swapped in between a check and the open is taken for a file. A save works inside the
+// folder it opened first, by descriptor, and never follows a link there that another user could
+// have planted: a name swapped after the check cannot steer the write, the rename or the clean-up.
 #include "scores/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -19,7 +24,7 @@ constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Closes a descriptor when it goes out of scope, unless it was closed by hand.
 struct Descriptor {
-    explicit Descriptor(int opened) : fd(opened) {}
+    explicit Descriptor(int opened = -1) : fd(opened) {}
     ~Descriptor() {
         if (fd >= 0) {
             ::close(fd);
@@ -27,12 +32,142 @@ struct Descriptor {
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
 
     // Closing can report the last write's error, so it counts.
     bool close() { return ::close(std::exchange(fd, -1)) == 0; }
 
     int fd;
 };
+
+// Where a save writes: the folder that holds the table, open, and the table's name in it.
+struct Place {
+    Descriptor folder;
+    std::string name;
+};
+
+// Opens the folder that the path names its last part in, relative to `base` (a folder or
+// AT_FDCWD); false when it cannot, or when the path ends in no file name.
+bool openPlace(int base, const std::filesystem::path& path, Place& place) {
+    std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    place.folder = Descriptor(openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    place.name = name.string();
+    return place.folder.fd >= 0;
+}
+
+// A link found in a folder is followed only when no other user could have put it there: it is the
+// saver's own or the folder owner's, or nobody but the folder's owner may write in the folder. An
+// access list that lets others write shows in the group bits, which are its mask.
+bool mayFollow(const struct stat& link, const struct stat& folder) {
+    return link.st_uid == geteuid() || link.st_uid == folder.st_uid ||
+           (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The text of the link of that name in the folder.
+bool readLink(const Place& place, std::string& target) {
+    std::vector<char> text(256);
+    for (;;) {
+        ssize_t length = readlinkat(place.folder.fd, place.name.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) < text.size()) {
+            target.assign(text.data(), static_cast<std::size_t>(length));
+            return true;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// Finds the folder and name that a save of the named table writes: links in the table's place are
+// followed one by one, each only when `mayFollow` allows it (a link may point at a table not made
+// yet). False when a link may not be followed, a folder cannot be opened, or links loop.
+bool findTable(const std::filesystem::path& table, Place& place) {
+    if (!openPlace(AT_FDCWD, table, place)) {
+        return false;
+    }
+    // Linux itself gives up after 40 links.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat entry {};
+        if (fstatat(place.folder.fd, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            return true;
+        }
+        struct stat folder {};
+        std::string target;
+        if (fstat(place.folder.fd, &folder) != 0 || !mayFollow(entry, folder) ||
+            !readLink(place, target)) {
+            return false;
+        }
+        Place next;
+        int base = !target.empty() && target.front() == '/' ? AT_FDCWD : place.folder.fd;
+        if (!openPlace(base, target, next)) {
+            return false;
+        }
+        place = std::move(next);
+    }
+    return false;
+}
+
+// While it exists, a write past the file-size limit fails with EFBIG instead of ending the
+// process, so that a write halfway through the table can still be undone.
+class FileSizeSignalIgnored {
+  public:
+    FileSizeSignalIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        restore_ = sigaction(SIGXFSZ, &ignore, &previous_) == 0;
+    }
+    ~FileSizeSignalIgnored() {
+        if (restore_) {
+            sigaction(SIGXFSZ, &previous_, nullptr);
+        }
+    }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+    bool restore_ = false;
+};
+
+// The file's extended attributes, its access list among them, as names and values; false when
+// they cannot be read whole. A file system without them has none.
+bool extendedAttributes(int fd, std::vector<std::pair<std::string, std::string>>& attributes) {
+    attributes.clear();
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP;
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = flistxattr(fd, names.data(), names.size());
+    if (size < 0) {
+        return false;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t start = 0; start < names.size();) {
+        std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        ssize_t length = fgetxattr(fd, name.c_str(), nullptr, 0);
+        std::string value(static_cast<std::size_t>(std::max<ssize_t>(length, 0)), '\0');
+        if (length < 0 || fgetxattr(fd, name.c_str(), value.data(), value.size()) != length) {
+            return false;
+        }
+        attributes.emplace_back(std::move(name), std::move(value));
+    }
+    std::sort(attributes.begin(), attributes.end());
+    return true;
+}
 
 // Writes all the bytes from the offset on, or, with a negative offset, from where the file stands
 // (a device may have no offsets).
@@ -85,10 +220,13 @@ bool rewriteInPlace(Descriptor& file, const struct stat& old, const void* bytes,
 }
 
 // Gives the new file the owner, group and mode of the file it is to replace, and tells whether it
-// now carries all three. Root can give it both owners; the owner of a file in one of its other
-// groups can give it that group; anyone else's file, or a group the saver is not in, cannot be
-// kept by a new file. The mode comes last because a change of owner clears its set-id bits.
-bool carryOver(int fd, const struct stat& old) {
+// now carries all three and exactly its extended attributes (access list included). Root can give
+// it both owners; the owner of a file in one of its other groups can give it that group; anyone
+// else's file, or a group the saver is not in, cannot be kept by a new file. The mode comes last
+// because a change of owner clears its set-id bits. A new file that took an access list from the
+// folder's default one differs from an old file without one, and is not used: its mode would
+// widen what the list gives.
+bool carryOver(int fd, int oldFd, const struct stat& old) {
     struct stat made {};
     if (fstat(fd, &made) != 0) {
         return false;
@@ -102,16 +240,20 @@ bool carryOver(int fd, const struct stat& old) {
     if (fchmod(fd, old.st_mode & 07777) != 0 || fstat(fd, &made) != 0) {
         return false;
     }
+    std::vector<std::pair<std::string, std::string>> oldAttributes, newAttributes;
     return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
-           (made.st_mode & 07777) == (old.st_mode & 07777);
+           (made.st_mode & 07777) == (old.st_mode & 07777) &&
+           extendedAttributes(oldFd, oldAttributes) && extendedAttributes(fd, newAttributes) &&
+           oldAttributes == newAttributes;
 }
 
-// Creates a file beside the named one that nothing else uses, under a name that carries this
-// process's id; -1 when the folder takes no new file.
-int createBeside(const std::filesystem::path& name, mode_t mode, std::filesystem::path& newName) {
+// Creates a file beside the table in its folder that nothing else uses, under a name that carries
+// this process's id; -1 when the folder takes no new file.
+int createBeside(const Place& place, mode_t mode, std::string& newName) {
     for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        newName = saveFileName(name, currentProcessId(), attempt);
-        int fd = open(newName.c_str(), O_RDWR | O_CREAT | O_EXCL | openFlags, mode);
+        newName = saveFileName(place.name, currentProcessId(), attempt).string();
+        int fd = openat(place.folder.fd, newName.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | openFlags, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -119,43 +261,59 @@ int createBeside(const std::filesystem::path& name, mode_t mode, std::filesystem
     return -1;
 }
 
-// Makes the rename that put a new file in place reach the disk along with the file.
-void syncFolder(const std::filesystem::path& name) {
-    std::filesystem::path folder = name.has_parent_path() ? name.parent_path() : ".";
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | openFlags);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 enum class Replacement { done, failed, impossible };
 
-// Writes the bytes into a complete new file beside the named one and gives it the name, so that a
-// failed write leaves the old file as it was. With `old`, the new file must first take on the old
-// one's owner, group and mode; when it cannot, or the folder takes no new file or refuses the
-// rename (a sticky folder, another user's file), nothing has changed and the caller writes in
-// place.
-Replacement replaceFile(const std::filesystem::path& name, const struct stat* old,
-                        const void* bytes, std::size_t size) {
-    std::filesystem::path newName;
-    Descriptor file(createBeside(name, old != nullptr ? 0600 : 0666, newName));
+// Writes the bytes into a complete new file beside the table and gives it the table's name, so
+// that a failed write leaves the old file as it was. With an old file (`oldFd` not negative), the
+// new file must first take on everything the old one carries; when it cannot, or the folder takes
+// no new file or refuses the rename (a sticky folder, another user's file), nothing has changed
+// and the caller writes in place.
+Replacement replaceFile(const Place& place, int oldFd, const struct stat& old, const void* bytes,
+                        std::size_t size) {
+    std::string newName;
+    Descriptor file(createBeside(place, oldFd >= 0 ? 0600 : 0666, newName));
     if (file.fd < 0) {
         return Replacement::impossible;
     }
     Replacement outcome = Replacement::impossible;
-    if (old == nullptr || carryOver(file.fd, *old)) {
+    if (oldFd < 0 || carryOver(file.fd, oldFd, old)) {
         outcome = Replacement::failed;
         if (writeAll(file.fd, bytes, size, 0) && fsync(file.fd) == 0 && file.close()) {
-            if (rename(newName.c_str(), name.c_str()) == 0) {
-                syncFolder(name);
+            if (renameat(place.folder.fd, newName.c_str(), place.folder.fd, place.name.c_str()) ==
+                0) {
+                // The rename reaches the disk along with the file.
+                fsync(place.folder.fd);
                 return Replacement::done;
             }
             outcome = Replacement::impossible;
         }
     }
-    unlink(newName.c_str());
+    unlinkat(place.folder.fd, newName.c_str(), 0);
     return outcome;
+}
+
+// Removes what saves of the table left in its folder when their process ended before they did.
+// Since the program saves from one thread, a leftover that carries this process's own id is one of
+// an earlier process that had the same id. Only regular files are removed, never what a link
+// points at.
+void clearLeftovers(const Place& place) {
+    DIR* folder = fdopendir(openat(place.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent* item = readdir(folder)) {
+        unsigned long owner = saveFileOwner(place.name, item->d_name);
+        struct stat status {};
+        if (owner == 0 ||
+            fstatat(place.folder.fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (owner == currentProcessId() || !processIsRunning(owner)) {
+            unlinkat(place.folder.fd, item->d_name, 0);
+        }
+    }
+    closedir(folder);
 }
 
 } // namespace
@@ -191,12 +349,19 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 }
 
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size) {
-    // Opened for reading too: a file this program may not read is one it may not overwrite.
-    Descriptor file(open(name.c_str(), O_RDWR | openFlags));
-    if (file.fd < 0) {
-        return errno == ENOENT && replaceFile(name, nullptr, bytes, size) == Replacement::done;
+    Place place;
+    if (!findTable(name, place)) {
+        return false;
     }
+    clearLeftovers(place);
+    FileSizeSignalIgnored signalIgnored;
+    // Opened for reading too: a file this program may not read is one it may not overwrite. A link
+    // that took the table's place since it was looked at is not followed, and the save fails.
+    Descriptor file(openat(place.folder.fd, place.name.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
     struct stat old {};
+    if (file.fd < 0) {
+        return errno == ENOENT && replaceFile(place, -1, old, bytes, size) == Replacement::done;
+    }
     if (fstat(file.fd, &old) != 0) {
         return false;
     }
@@ -209,7 +374,7 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
     }
     // A file with more than one name is written in place, so that every name sees the new table.
     if (old.st_nlink == 1) {
-        Replacement replaced = replaceFile(name, &old, bytes, size);
+        Replacement replaced = replaceFile(place, file.fd, old, bytes, size);
         if (replaced != Replacement::impossible) {
             return replaced == Replacement::done;
         }

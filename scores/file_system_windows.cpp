@@ -1,10 +1,14 @@
 // File-system services of the score file on Windows. Only disk files are read or written: a
-// console, pipe or serial port could keep a read or write waiting for ever. A save replaces the
-// old file with ReplaceFileW, which keeps its security, attributes and identity; a file with more
-// than one name, or one that cannot be replaced, is written in place.
+// console, pipe or serial port could keep a read or write waiting for ever. A symbolic link or
+// junction in the table's place is followed only when it belongs to the saver. A save replaces the
+// saver's own file with ReplaceFileW, which keeps its security, attributes and identity, and fails
+// rather than drop an access list it cannot carry; another user's file, a file with more than one
+// name, or one that cannot be replaced, is written in place.
 #include "scores/file_system.h"
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -34,9 +38,124 @@ bool isMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Whether the open thing is a symbolic link, a junction or another reparse point that stands for
+// a name elsewhere (rather than, say, a file kept in the cloud).
+bool isLink(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information)) {
+        return true;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    return !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
+           IsReparseTagNameSurrogate(tag.ReparseTag);
+}
+
+// Opens the named file itself, never where a link in its place points: a link that took the
+// table's place after it was looked at makes the open fail.
 Handle openExisting(const std::filesystem::path& name, DWORD access) {
-    return owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file = owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file && isLink(file.get())) {
+        SetLastError(ERROR_CANT_ACCESS_FILE);
+        return nullptr;
+    }
+    // Any other reparse point is opened as Windows would open it.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (file && GetFileInformationByHandle(file.get(), &information) &&
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        file = owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    return file;
+}
+
+// The owner of the open file is the saving user; with `groupsToo`, also a group the user is in
+// (the Administrators group owns what an administrator makes).
+bool ownedBySaver(HANDLE file, bool groupsToo) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &security) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool saver = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<char> user(size);
+        saver = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+                EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+        CloseHandle(token);
+    }
+    BOOL member = FALSE;
+    if (!saver && groupsToo && CheckTokenMembership(nullptr, owner, &member)) {
+        saver = member != FALSE;
+    }
+    LocalFree(security);
+    return saver;
+}
+
+// Finds the file that a save of the named table writes: the name itself, or, when a link of the
+// saver's own stands in its place, the file it leads to, which must exist. False for another
+// user's link (anyone who may make links could have planted it) and for a link that leads nowhere.
+bool findTable(const std::filesystem::path& name, std::filesystem::path& table) {
+    table = name;
+    Handle entry = owned(CreateFileW(
+        name.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!entry) {
+        return isMissing(GetLastError());
+    }
+    if (!isLink(entry.get())) {
+        return true;
+    }
+    if (!ownedBySaver(entry.get(), true)) {
+        return false;
+    }
+    Handle target = owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target) {
+        return false;
+    }
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD length = GetFinalPathNameByHandleW(target.get(), path.data(),
+                                                 static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            return false;
+        }
+        if (length < path.size()) {
+            table = std::wstring(path.data(), length);
+            return true;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// Removes what saves of the table left beside it when their process ended before they did. Only
+// files are removed, never a link or folder.
+void clearLeftovers(const std::filesystem::path& table) {
+    std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
+    WIN32_FIND_DATAW item{};
+    HANDLE search = FindFirstFileW((folder / L"*").c_str(), &item);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        unsigned long owner = saveFileOwner(table, item.cFileName);
+        if (owner == 0 || (item.dwFileAttributes &
+                           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+            continue;
+        }
+        if (owner == currentProcessId() || !processIsRunning(owner)) {
+            DeleteFileW((folder / item.cFileName).c_str());
+        }
+    } while (FindNextFileW(search, &item));
+    FindClose(search);
 }
 
 bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
@@ -107,8 +226,9 @@ Handle createBeside(const std::filesystem::path& name, std::filesystem::path& ne
 enum class Replacement { done, failed, impossible };
 
 // Writes the bytes into a complete new file beside the named one and puts it in the old one's
-// place, so that a failed write leaves the old file as it was. When the folder takes no new file
-// or the old one cannot be replaced, nothing has changed and the caller writes in place.
+// place, so that a failed write leaves the old file as it was. ReplaceFileW gives the new file the
+// old one's access list, or fails when it cannot. When the folder takes no new file or the old one
+// cannot be replaced, nothing has changed and the caller writes in place.
 Replacement replaceFile(const std::filesystem::path& name, bool exists, const void* bytes,
                         std::size_t size) {
     std::filesystem::path newName;
@@ -120,10 +240,10 @@ Replacement replaceFile(const std::filesystem::path& name, bool exists, const vo
         DeleteFileW(newName.c_str());
         return Replacement::failed;
     }
-    bool replaced = exists ? ReplaceFileW(name.c_str(), newName.c_str(), nullptr,
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                           : MoveFileExW(newName.c_str(), name.c_str(),
-                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    bool replaced =
+        exists ? ReplaceFileW(name.c_str(), newName.c_str(), nullptr, 0, nullptr, nullptr) != 0
+               : MoveFileExW(newName.c_str(), name.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (replaced) {
         return Replacement::done;
     }
@@ -157,28 +277,36 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 }
 
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size) {
+    std::filesystem::path table;
+    if (!findTable(name, table)) {
+        return false;
+    }
+    clearLeftovers(table);
     // Opened for reading and writing first: a file this program may not read, or that is marked
     // read-only, is one it may not overwrite.
     BY_HANDLE_FILE_INFORMATION information{};
+    bool saversOwn = false;
     {
-        Handle file = openExisting(name, GENERIC_READ | GENERIC_WRITE);
+        Handle file = openExisting(table, GENERIC_READ | GENERIC_WRITE);
         if (!file) {
             return isMissing(GetLastError()) &&
-                   replaceFile(name, false, bytes, size) == Replacement::done;
+                   replaceFile(table, false, bytes, size) == Replacement::done;
         }
         if (GetFileType(file.get()) != FILE_TYPE_DISK ||
             !GetFileInformationByHandle(file.get(), &information)) {
             return false;
         }
+        saversOwn = ownedBySaver(file.get(), false);
     }
-    // A file with more than one name is written in place, so that every name sees the new table.
-    if (information.nNumberOfLinks == 1) {
-        Replacement replaced = replaceFile(name, true, bytes, size);
+    // A file with more than one name is written in place, so that every name sees the new table,
+    // and so is another user's: a new file would belong to the saver.
+    if (information.nNumberOfLinks == 1 && saversOwn) {
+        Replacement replaced = replaceFile(table, true, bytes, size);
         if (replaced != Replacement::impossible) {
             return replaced == Replacement::done;
         }
     }
-    return rewriteInPlace(name, bytes, size);
+    return rewriteInPlace(table, bytes, size);
 }
 
 unsigned long currentProcessId() {

@@ -1,6 +1,6 @@
 // Loading and saving the high-score table. The file is the table's 320-byte image. A save never
-// destroys what the file held when it fails, never wipes a table that this program could not read,
-// and clears the files that saves killed halfway left beside the table.
+// destroys what the file held when it fails and never wipes a table that this program could not
+// read; the file-system side (file_system.h) decides where a save may write and how.
 #include "scores/scores.h"
 #include "scores/file_system.h"
 
@@ -25,40 +25,6 @@ std::string unreadKey(const char* fileName) {
     std::error_code error;
     fs::path absolute = fs::absolute(fileName, error);
     return error ? std::string(fileName) : absolute.lexically_normal().string();
-}
-
-// Links are followed by hand, so that a save replaces the file a link points at, even one that does
-// not exist yet, and never the link itself. Past Linux's own limit of 40 a loop is left as it is
-// and the open that follows fails on it.
-fs::path followLinks(fs::path name) {
-    std::error_code error;
-    for (int hops = 0; hops < 40 && fs::is_symlink(name, error); ++hops) {
-        fs::path target = fs::read_symlink(name, error);
-        if (error) {
-            break;
-        }
-        name = target.is_absolute() ? target : name.parent_path() / target;
-    }
-    return name;
-}
-
-// Removes what saves of the named file left when their process ended before they did. Since the
-// program saves from one thread, a leftover that carries this process's own id is one of an
-// earlier process that had the same id.
-void clearLeftovers(const fs::path& name) {
-    fs::path folder = name.has_parent_path() ? name.parent_path() : fs::path(".");
-    std::error_code error;
-    fs::directory_iterator item(folder, error);
-    for (; !error && item != fs::directory_iterator(); item.increment(error)) {
-        unsigned long owner = saveFileOwner(name, item->path());
-        if (owner == 0 || !item->is_regular_file(error)) {
-            continue;
-        }
-        if (owner == currentProcessId() || !processIsRunning(owner)) {
-            std::error_code ignored;
-            fs::remove(item->path(), ignored);
-        }
-    }
 }
 
 } // namespace
@@ -119,10 +85,5 @@ int saveScores(const char* fileName, const ScoreTable& table) {
     if (unreadFiles.count(unreadKey(fileName)) != 0) {
         return 1;
     }
-    fs::path name = followLinks(fileName);
-    if (!name.has_filename()) {
-        return 1;
-    }
-    clearLeftovers(name);
-    return writeWholeFile(name, &table, sizeof table) ? 0 : 1;
+    return writeWholeFile(fileName, &table, sizeof table) ? 0 : 1;
 }

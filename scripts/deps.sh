@@ -10,6 +10,7 @@ brinx_packages=(
     desktop-file-utils appstream man-db
     g++-mingw-w64-x86-64-win32 wine wine64
     clang libclang-rt-dev llvm
+    acl attr
 )
 
 install_missing_packages() {

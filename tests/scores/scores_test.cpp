@@ -18,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -231,20 +232,30 @@ TEST(SaveScores, RefusesAFolderAndAMissingFolder) {
     }
 }
 
-// Saves the sample table while every write past `bytes` fails, as on a disk that is full there.
+// Saves the sample table in a child process while every write past `bytes` fails, as on a disk
+// that is full there; the file-size signal keeps its usual action, which ends the process. The
+// save's result, or -1 when the signal ended the child or the save left the signal ignored.
 int saveWithFileSizeLimit(const std::string& name, rlim_t bytes) {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    pid_t child = fork();
+    if (child == 0) {
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(2);
+        }
+        int result = saveScores(name.c_str(), sampleTable());
+        struct sigaction after {};
+        sigaction(SIGXFSZ, nullptr, &after);
+        _exit(after.sa_handler == SIG_DFL ? result : 3);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) > 1) {
         return -1;
     }
-    struct rlimit smallLimit = limit;
-    smallLimit.rlim_cur = bytes;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    int result =
-        setrlimit(RLIMIT_FSIZE, &smallLimit) == 0 ? saveScores(name.c_str(), sampleTable()) : -1;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
-    return result;
+    return WEXITSTATUS(status);
 }
 
 // A disk that fills up while the new table is written: the file-size limit makes every write past
@@ -400,6 +411,74 @@ TEST(SaveScores, AnInPlaceWriteThatFailsHalfwayPutsTheOldTableBack) {
     }
 }
 
+// An access list in its raw form (as setfacl stores it): the owner's bits, one further user, the
+// owning group's bits, the mask and the others' bits.
+std::string accessList(uint16_t owner, uid_t user, uint16_t userBits, uint16_t group, uint16_t mask,
+                       uint16_t others) {
+    std::string list;
+    auto add = [&](uint16_t tag, uint16_t bits, uint32_t id) {
+        list.append(reinterpret_cast<const char*>(&tag), 2);
+        list.append(reinterpret_cast<const char*>(&bits), 2);
+        list.append(reinterpret_cast<const char*>(&id), 4);
+    };
+    uint32_t version = 2;
+    list.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, owner, ~0u);
+    add(0x02, userBits, user);
+    add(0x04, group, ~0u);
+    add(0x10, mask, ~0u);
+    add(0x20, others, ~0u);
+    return list;
+}
+
+std::string attribute(const std::string& name, const char* key) {
+    char value[256];
+    ssize_t length = getxattr(name.c_str(), key, value, sizeof value);
+    return length < 0 ? std::string("(none)")
+                      : std::string(value, static_cast<std::size_t>(length));
+}
+
+// A table shared through an access list, or carrying other extended attributes, keeps them all
+// and its mode; a new file that would take an access list from the folder's default one is not
+// used, since its mode would then widen what the list gives.
+TEST(SaveScores, KeepsAccessListsAndExtendedAttributesAndNeverWidensTheGroupBits) {
+    TempFolder folder;
+    std::string name = folder / "highscores.dat";
+    writeFile(name, patternBytes(320, 2));
+    chmod(name.c_str(), 0640);
+    std::string list = accessList(6, nobodyId, 6, 4, 4, 0);
+    if (setxattr(name.c_str(), "user.note", "kept", 4, 0) != 0 ||
+        setxattr(name.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0) {
+        GTEST_SKIP() << "no extended attributes or access lists here: " << std::strerror(errno);
+    }
+    ino_t before = statusOf(name).st_ino;
+
+    ASSERT_EQ(saveScores(name.c_str(), sampleTable()), 0);
+
+    EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
+    EXPECT_EQ(statusOf(name).st_ino, before) << "written in place";
+    EXPECT_EQ(statusOf(name).st_mode & 07777, 0640u);
+    EXPECT_EQ(attribute(name, "user.note"), "kept");
+    EXPECT_EQ(attribute(name, "system.posix_acl_access"), list);
+
+    // A folder whose default list gives "nobody" write access, and a table without a list.
+    TempFolder other;
+    std::string plain = other / "highscores.dat";
+    writeFile(plain, patternBytes(320, 3));
+    chmod(plain.c_str(), 0660);
+    std::string defaults = accessList(7, nobodyId, 6, 5, 7, 0);
+    ASSERT_EQ(setxattr(other.path().c_str(), "system.posix_acl_default", defaults.data(),
+                       defaults.size(), 0),
+              0);
+
+    ASSERT_EQ(saveScores(plain.c_str(), sampleTable()), 0);
+
+    EXPECT_EQ(readFile(plain), bytesOf(sampleTable()));
+    EXPECT_EQ(attribute(plain, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(statusOf(plain).st_mode & 07777, 0660u);
+    EXPECT_EQ(folderContents(other.path()), std::vector<std::string>{"highscores.dat"});
+}
+
 // A pipe or socket in the table's place is neither loaded nor saved, and neither call waits for
 // another program to open the pipe's other end; nothing is written into it.
 TEST(LoadAndSave, NeverWaitOnAPipeOrSocketAndRefuseIt) {
@@ -546,6 +625,64 @@ TEST(SaveScores, AKilledSaveLeavesAWholeTableAndTheNextSaveClearsUp) {
     }
     ASSERT_EQ(saveScores(name.c_str(), other), 0);
     EXPECT_EQ(folderContents(folder.path()), std::vector<std::string>{"highscores.dat"});
+}
+
+// A link in the table's place is followed only when no other user could have put it there: it is
+// the saver's own or the folder owner's, or only the folder's owner may write in the folder.
+// Otherwise the save fails and the file the link points at, and the save files beside it, stay.
+TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "links of other users need root to make";
+    }
+    constexpr uid_t ann = 1001, ben = 1002;
+    constexpr gid_t players = 2000;
+    struct Case {
+        const char* what;
+        uid_t folderOwner;
+        gid_t folderGroup;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a sticky folder", 0, 0, 01777, ann, false},
+        {"the saver's own link in a sticky folder", 0, 0, 01777, ben, true},
+        {"the folder owner's link in a sticky folder", 0, 0, 01777, 0, true},
+        {"another user's link in a group folder", 0, players, 02770, ann, false},
+        {"the saver's own link in a group folder", 0, players, 02770, ben, true},
+        {"another user's link in the saver's own folder", ben, ben, 0755, ann, true},
+    };
+    pid_t ended = endedProcess();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder top;
+        std::string shared = top / "shared", home = top / "home";
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, c.folderGroup), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(chown(home.c_str(), ben, ben), 0);
+        std::string target = home + "/victim.dat";
+        std::string leftover = saveFileName(target, ended, 0).string();
+        for (const std::string& file : {target, leftover}) {
+            writeFile(file, patternBytes(400, 7));
+            ASSERT_EQ(chown(file.c_str(), ben, ben), 0);
+        }
+        std::string name = shared + "/highscores.dat";
+        ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        ASSERT_EQ(lchown(name.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        int result = 0;
+        {
+            ActAsUser saver(ben, ben, {players});
+            result = saveScores(name.c_str(), sampleTable());
+        }
+
+        EXPECT_EQ(result, c.followed ? 0 : 1);
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(readFile(target), c.followed ? bytesOf(sampleTable()) : patternBytes(400, 7));
+        EXPECT_EQ(fs::exists(leftover), !c.followed);
+        EXPECT_EQ(folderContents(shared), std::vector<std::string>{"highscores.dat"});
+    }
 }
 
 } // namespace
