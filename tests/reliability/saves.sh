@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Tries to break the high-score saves of the built programs, the way docs/reliability.md tells:
 # saves killed at random moments, pairs of saves at once, files of every size, pipes, tables
-# shared between users, a full disk, and the game's real window with a pipe for its table. Each
-# check prints one line "ok: ..." or "FAIL: ..."; the exit status is the number of failures.
-# Not part of the test command: some checks take minutes, and the last three need root (other
-# users, a small tmpfs) or a display server.
+# shared between users, links planted by another user, access lists, a file-size limit, a full
+# disk, and the game's real window with a pipe for its table. Each check prints one line (a line
+# per case for attacks and acl) "ok: ...", "FAIL: ..." or "skipped: ..."; the exit status is the
+# number of failures. The test command runs attacks, acl and file-size; the others take minutes,
+# or need root (other users, a small tmpfs) or a display server.
 #
 # Usage: saves.sh <build folder> [check...]
-#   checks: kills [count]  pairs [count]  sizes  pipe  shared  full-disk  game-pipe
-#   (all of them, with 2000 kills and 2000 pairs, when none is named)
+#   checks: kills [count]  pairs [count]  sizes  pipe  shared  attacks  acl  file-size  full-disk
+#           game-pipe  (all of them, with 2000 kills and 2000 pairs, when none is named)
 set -uo pipefail
 BUILD=$(realpath "$1")
 shift
@@ -20,7 +21,17 @@ chmod 755 "$WORK"
 cp "$TALLYVEX" "$WORK/tallyvex"
 TALLYVEX=$WORK/tallyvex
 FAILURES=0
-trap 'mountpoint -q "$WORK/disk" && umount "$WORK/disk"; rm -rf "$WORK"' EXIT
+# Real users made for the checks between users, removed at the end.
+MADE_USERS=()
+MADE_GROUP=""
+clean_up() {
+    mountpoint -q "$WORK/disk" && umount "$WORK/disk"
+    rm -rf "$WORK"
+    local user
+    for user in "${MADE_USERS[@]}"; do userdel "$user"; done
+    [ -n "$MADE_GROUP" ] && groupdel "$MADE_GROUP"
+}
+trap clean_up EXIT
 
 ok() { echo "ok: $*"; }
 failed() {
@@ -164,6 +175,216 @@ check_shared() {
     shared_case "write-only table" 777 0 1001:1001 200 - "$ann --clear-groups" 1
 }
 
+# Three real users: the attacker A and the victim V share the group brinxshare, and C is given V's
+# table through an access list. Made when missing (root only).
+ATTACKER=brinxatk
+VICTIM=brinxvic
+READER=brinxoth
+SHARE=brinxshare
+make_users() {
+    getent group "$SHARE" >/dev/null || { groupadd "$SHARE" && MADE_GROUP=$SHARE; } || return 1
+    local user
+    for user in "$ATTACKER" "$VICTIM" "$READER"; do
+        id -u "$user" >/dev/null 2>&1 && continue
+        local groups=()
+        [ "$user" = "$READER" ] || groups=(--groups "$SHARE")
+        useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --user-group \
+            "${groups[@]}" "$user" || return 1
+        MADE_USERS+=("$user")
+    done
+}
+
+# as USER COMMAND...: runs the command as that user, with the user's own groups.
+as() {
+    local user=$1
+    shift
+    setpriv --reuid "$user" --regid "$user" --init-groups "$@"
+}
+
+# An id that no process has: that of one that has ended.
+ended_process() {
+    sh -c true &
+    local pid=$!
+    wait "$pid"
+    echo "$pid"
+}
+
+# drive FOLDER FILE WHEN PLANT...: V's Tallyvex sets entry 0's score of FILE to 42. The PLANT
+# command runs before the load (WHEN before) or between the load and the save (WHEN between):
+# once Tallyvex asks for the new score, before the answer is typed. Leaves the exit status in
+# FOLDER/status and the output in FOLDER/out.
+drive() {
+    local folder=$1 file=$2 when=$3
+    shift 3
+    [ "$when" = before ] && "$@"
+    mkfifo "$folder/in"
+    as "$VICTIM" "$TALLYVEX" "$file" <"$folder/in" >"$folder/out" 2>&1 &
+    local pid=$!
+    exec 7>"$folder/in"
+    printf '2\n0\n2\n' >&7
+    local tenth
+    for tenth in $(seq 100); do
+        grep -q 'Enter new score: ' "$folder/out" && break
+        sleep 0.1
+    done
+    [ "$when" = between ] && "$@"
+    printf '42\n' >&7
+    exec 7>&-
+    wait "$pid"
+    echo $? >"$folder/status"
+}
+
+# attack_case FOLDER-KIND MAKER WHEN EXPECTED
+#   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root:brinxshare 2770, holding
+#     a 0660 table) or own (V's 0755, holding V's 0644 table); the table is A's, or V's when V
+#     makes the link
+#   MAKER: attacker (A links the table's name to V's .bashrc) or victim (V links it to V's own
+#     table in V's home)
+#   EXPECTED: failed (status 1, "Could not write file") or done (status 0, entry 0's score 42 in
+#     the file meant: V's own table behind V's link, or the table itself where A could plant
+#     nothing)
+# Whatever happens, V's .bashrc and the file beside it that looks like a leftover of its saves
+# stay byte for byte, and nothing is left beside the table.
+attack_case() {
+    local kind=$1 maker=$2 when=$3 expected=$4
+    local base=$WORK/attack-$kind-$maker-$when
+    local folder=$base/shared home=$base/home
+    mkdir -p "$folder" "$home"
+    chmod 755 "$base"
+    chown "$VICTIM:$VICTIM" "$home"
+    # V links only a table of V's own.
+    local owner=$ATTACKER mode=666
+    [ "$maker" = victim ] && owner=$VICTIM
+    case $kind in
+    sticky) chmod 1777 "$folder" ;;
+    group)
+        chgrp "$SHARE" "$folder"
+        chmod 2770 "$folder"
+        mode=660
+        ;;
+    own)
+        chown "$VICTIM:$VICTIM" "$folder"
+        chmod 755 "$folder"
+        owner=$VICTIM
+        mode=644
+        ;;
+    esac
+    table "$folder/highscores.dat"
+    chown "$owner:$(stat -c %G "$folder")" "$folder/highscores.dat"
+    chmod "$mode" "$folder/highscores.dat"
+    printf 'alias ls="ls --color"\n' >"$home/.bashrc"
+    local leftover
+    leftover="$home/.bashrc.save-$(ended_process)-0"
+    cp "$home/.bashrc" "$leftover"
+    table "$home/scores.dat"
+    chown "$VICTIM:$VICTIM" "$home/.bashrc" "$leftover" "$home/scores.dat"
+    cp "$home/.bashrc" "$base/bashrc.original"
+
+    local plant=(as "$ATTACKER" ln -sfn "$home/.bashrc" "$folder/highscores.dat") meant=$folder/highscores.dat
+    if [ "$maker" = victim ]; then
+        plant=(as "$VICTIM" ln -sfn "$home/scores.dat" "$folder/highscores.dat")
+        meant=$home/scores.dat
+    fi
+    drive "$base" "$folder/highscores.dat" "$when" "${plant[@]}" 2>/dev/null
+
+    local status said=saved
+    status=$(cat "$base/status")
+    grep -q 'Could not write file' "$base/out" && said="Could not write file"
+    local kept=kept
+    { cmp -s "$home/.bashrc" "$base/bashrc.original" && cmp -s "$leftover" "$base/bashrc.original"; } ||
+        kept="CHANGED or removed"
+    local moment="before the load"
+    [ "$when" = between ] && moment="between the load and the save"
+    local summary="$kind folder, $maker's link planted $moment: status $status, \"$said\", V's .bashrc and its look-alike leftover $kept, entry 0 of the file meant $(score "$meant"), $(leftovers "$folder/highscores.dat") leftover(s)"
+    local right
+    if [ "$expected" = failed ]; then
+        [ "$status" = 1 ] && [ "$said" != saved ] && right=yes
+    else
+        [ "$status" = 0 ] && [ "$said" = saved ] && [ "$(score "$meant")" = 42 ] && right=yes
+    fi
+    if [ -n "${right:-}" ] && [ "$kept" = kept ] && [ "$(leftovers "$folder/highscores.dat")" = 0 ]; then
+        ok "$summary"
+    else
+        failed "$summary"
+    fi
+}
+
+check_attacks() {
+    [ "$(id -u)" = 0 ] || { echo "skipped: attacks between users need root to make the users"; return; }
+    make_users || { failed "attacks: cannot make the users"; return; }
+    attack_case sticky attacker before failed
+    attack_case sticky attacker between failed
+    attack_case group attacker before failed
+    attack_case group attacker between failed
+    attack_case sticky victim between done
+    attack_case group victim before done
+    attack_case own victim between done
+    attack_case own attacker between done
+}
+
+# acl_case WHAT FOLDER-DEFAULT-ACL TABLE-MODE TABLE-ACL READER-MAY-READ: V saves its own table
+# (V:brinxshare) in a folder of V's own; the table's mode, access list and extended attribute must
+# be as they were, and C must read it exactly when READER-MAY-READ is yes.
+acl_case() {
+    local what=$1 defaults=$2 mode=$3 list=$4 readable=$5
+    local folder=$WORK/acl-$RANDOM
+    mkdir "$folder"
+    chown "$VICTIM:$SHARE" "$folder"
+    chmod 755 "$folder"
+    local file=$folder/highscores.dat
+    table "$file"
+    chown "$VICTIM:$SHARE" "$file"
+    chmod "$mode" "$file"
+    [ "$list" = - ] || setfacl -m "$list" "$file"
+    [ "$defaults" = - ] || setfacl -d -m "$defaults" "$folder"
+    setfattr -n user.origin -v "made by V" "$file"
+    local before after
+    before="$(stat -c %a "$file") $(getfacl -cp "$file" | tr '\n' ' ') $(getfattr -d --absolute-names "$file" | grep user.)"
+    local status
+    status=$(set_score "$file" 42 as "$VICTIM")
+    after="$(stat -c %a "$file") $(getfacl -cp "$file" | tr '\n' ' ') $(getfattr -d --absolute-names "$file" | grep user.)"
+    local reads=no
+    as "$READER" cat "$file" >/dev/null 2>&1 && reads=yes
+    local summary="$what: status $status, score $(score "$file"), mode, list and attribute $([ "$before" = "$after" ] && echo kept || echo "CHANGED: $before -> $after"), C reads it: $reads"
+    if [ "$status" = 0 ] && [ "$(score "$file")" = 42 ] && [ "$before" = "$after" ] &&
+        [ "$reads" = "$readable" ]; then
+        ok "$summary"
+    else
+        failed "$summary"
+    fi
+}
+
+check_acl() {
+    [ "$(id -u)" = 0 ] || { echo "skipped: access lists between users need root to make the users"; return; }
+    command -v setfacl >/dev/null && command -v setfattr >/dev/null ||
+        { failed "acl: setfacl and setfattr (packages acl and attr) are missing"; return; }
+    make_users || { failed "acl: cannot make the users"; return; }
+    acl_case "a table shared with C through its access list" - 660 "u:$READER:rw-" yes
+    acl_case "a table without a list in a folder whose default list gives C access" "u:$READER:rw-" 640 - no
+}
+
+# A file-size limit of 100 bytes: the write past it fails, Tallyvex reports it, and the table is
+# as it was, whether it is written in place (a second name) or replaced.
+check_file_size() {
+    local folder=$WORK/fsize
+    mkdir "$folder"
+    table "$folder/linked.dat"
+    ln "$folder/linked.dat" "$folder/other.dat"
+    table "$folder/plain.dat"
+    cp "$folder/plain.dat" "$WORK/fsize.original"
+    local linked plain
+    linked=$(set_score "$folder/linked.dat" 42 prlimit --fsize=100)
+    plain=$(set_score "$folder/plain.dat" 42 prlimit --fsize=100)
+    local summary="in place: status $linked, table $(cmp -s "$folder/linked.dat" "$WORK/fsize.original" && cmp -s "$folder/other.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); replaced: status $plain, table $(cmp -s "$folder/plain.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); $(ls "$folder" | grep -c save-) leftover(s)"
+    if [ "$linked" = 1 ] && [ "$plain" = 1 ] && cmp -s "$folder/linked.dat" "$WORK/fsize.original" &&
+        cmp -s "$folder/other.dat" "$WORK/fsize.original" &&
+        cmp -s "$folder/plain.dat" "$WORK/fsize.original" && ! ls "$folder" | grep -q save-; then
+        ok "file-size limit of 100 bytes: $summary"
+    else
+        failed "file-size limit of 100 bytes (status 153: ended by the signal): $summary"
+    fi
+}
+
 check_full_disk() {
     [ "$(id -u)" = 0 ] || { echo "skipped: a full disk needs root to mount a small tmpfs"; return; }
     local disk=$WORK/disk
@@ -206,7 +427,7 @@ check_game_pipe() {
     if [ $? = 0 ]; then ok "game with a pipe for its table: window drawn, closed with status 0"; else failed "game with a pipe: $(grep FAIL "$WORK/game.log")"; fi
 }
 
-[ $# = 0 ] && set -- kills pairs sizes pipe shared full-disk game-pipe
+[ $# = 0 ] && set -- kills pairs sizes pipe shared attacks acl file-size full-disk game-pipe
 while [ $# -gt 0 ]; do
     check=$1
     shift
@@ -221,6 +442,9 @@ while [ $# -gt 0 ]; do
     sizes) check_sizes ;;
     pipe) check_pipe ;;
     shared) check_shared ;;
+    attacks) check_attacks ;;
+    acl) check_acl ;;
+    file-size) check_file_size ;;
     full-disk) check_full_disk ;;
     game-pipe) check_game_pipe ;;
     *) failed "no check named $check" ;;
