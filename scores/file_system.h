@@ -22,7 +22,7 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 
 // Makes the named file hold exactly these bytes; false when it could not, and then the file holds
 // what it held before. A link in the file's place is followed only when no other user could have
-// planted it (the saver's own, or the folder owner's, or in a folder nobody else may write);
+// planted it (the saver's own or the system's, or in a folder of theirs nobody else may write);
 // otherwise the save fails. A new file is made beside the old one and takes its name when it can
 // carry everything the old one had; otherwise the bytes are written over the old file in place.
 // First removes what saves of the same file left when their process was killed. Never waits on a

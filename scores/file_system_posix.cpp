@@ -62,12 +62,19 @@ bool openPlace(int base, const std::filesystem::path& path, Place& place) {
     return place.folder.fd >= 0;
 }
 
+// Root and the saver are the only users whose links a save follows: a link of any other user,
+// even the owner of the folder it lies in, could aim the saver's write at the saver's own files.
+bool trusted(uid_t user) {
+    return user == 0 || user == geteuid();
+}
+
 // A link found in a folder is followed only when no other user could have put it there: it is the
-// saver's own or the folder owner's, or nobody but the folder's owner may write in the folder. An
-// access list that lets others write shows in the group bits, which are its mask.
+// saver's own or root's, or it lies in a folder of the saver's or root's that nobody else may
+// write. An access list that lets others write in the folder shows in its group bits, which are
+// the list's mask.
 bool mayFollow(const struct stat& link, const struct stat& folder) {
-    return link.st_uid == geteuid() || link.st_uid == folder.st_uid ||
-           (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return trusted(link.st_uid) ||
+           (trusted(folder.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0);
 }
 
 // The text of the link of that name in the folder.

@@ -1,9 +1,9 @@
 // File-system services of the score file on Windows. Only disk files are read or written: a
 // console, pipe or serial port could keep a read or write waiting for ever. A symbolic link or
-// junction in the table's place is followed only when it belongs to the saver. A save replaces the
-// saver's own file with ReplaceFileW, which keeps its security, attributes and identity, and fails
-// rather than drop an access list it cannot carry; another user's file, a file with more than one
-// name, or one that cannot be replaced, is written in place.
+// junction in the table's place is followed only when it belongs to the saver or the system. A save
+// replaces the saver's own file with ReplaceFileW, which keeps its security, attributes and
+// identity, and fails rather than drop an access list it cannot carry; another user's file, a file
+// with more than one name, or one that cannot be replaced, is written in place.
 #include "scores/file_system.h"
 
 #include <windows.h>
@@ -72,36 +72,41 @@ Handle openExisting(const std::filesystem::path& name, DWORD access) {
     return file;
 }
 
-// The owner of the open file is the saving user; with `groupsToo`, also a group the user is in
-// (the Administrators group owns what an administrator makes).
-bool ownedBySaver(HANDLE file, bool groupsToo) {
+enum class Owner { saver, system, other };
+
+// Who owns the open file: the saving user, the system (Local System, the Administrators group)
+// or anyone else.
+Owner ownerOf(HANDLE file) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
     if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
                         nullptr, &security) != ERROR_SUCCESS) {
-        return false;
+        return Owner::other;
     }
-    bool saver = false;
+    Owner found = Owner::other;
     HANDLE token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         DWORD size = 0;
         GetTokenInformation(token, TokenUser, nullptr, 0, &size);
         std::vector<char> user(size);
-        saver = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-                EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+        if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+            EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)) {
+            found = Owner::saver;
+        }
         CloseHandle(token);
     }
-    BOOL member = FALSE;
-    if (!saver && groupsToo && CheckTokenMembership(nullptr, owner, &member)) {
-        saver = member != FALSE;
+    if (found == Owner::other && (IsWellKnownSid(owner, WinLocalSystemSid) ||
+                                  IsWellKnownSid(owner, WinBuiltinAdministratorsSid))) {
+        found = Owner::system;
     }
     LocalFree(security);
-    return saver;
+    return found;
 }
 
 // Finds the file that a save of the named table writes: the name itself, or, when a link of the
-// saver's own stands in its place, the file it leads to, which must exist. False for another
-// user's link (anyone who may make links could have planted it) and for a link that leads nowhere.
+// saver's own or the system's stands in its place, the file it leads to, which must exist. False
+// for another user's link (it could aim the saver's write at the saver's own files) and for a link
+// that leads nowhere.
 bool findTable(const std::filesystem::path& name, std::filesystem::path& table) {
     table = name;
     Handle entry = owned(CreateFileW(
@@ -113,7 +118,7 @@ bool findTable(const std::filesystem::path& name, std::filesystem::path& table) 
     if (!isLink(entry.get())) {
         return true;
     }
-    if (!ownedBySaver(entry.get(), true)) {
+    if (ownerOf(entry.get()) == Owner::other) {
         return false;
     }
     Handle target = owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
@@ -296,7 +301,7 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
             !GetFileInformationByHandle(file.get(), &information)) {
             return false;
         }
-        saversOwn = ownedBySaver(file.get(), false);
+        saversOwn = ownerOf(file.get()) == Owner::saver;
     }
     // A file with more than one name is written in place, so that every name sees the new table,
     // and so is another user's: a new file would belong to the saver.

@@ -38,7 +38,7 @@ int loadScores(const char* fileName, ScoreTable& table);
 // last load in this run could not read it is never written (its entries are not in the table). A
 // regular file is replaced whole by a complete new one when that can keep the old one's owner,
 // group, mode, access list and extended attributes, and is otherwise written over in place;
-// through a symbolic link that no other user could have planted (the saver's or the folder owner's
-// own, or in a folder only its owner may write) its target is written, and through any other link
+// through a symbolic link that no other user could have planted (the saver's or root's own, or in
+// a folder of theirs that nobody else may write) its target is written, and through any other link
 // nothing; a device is written in place; a pipe or socket is refused without waiting.
 int saveScores(const char* fileName, const ScoreTable& table);

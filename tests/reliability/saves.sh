@@ -236,8 +236,8 @@ drive() {
 
 # attack_case FOLDER-KIND MAKER WHEN EXPECTED
 #   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root:brinxshare 2770, holding
-#     a 0660 table) or own (V's 0755, holding V's 0644 table); the table is A's, or V's when V
-#     makes the link
+#     a 0660 table), attackers-group (the same, but A's) or own (V's 0755, holding V's 0644
+#     table); the table is A's, or V's when V makes the link
 #   MAKER: attacker (A links the table's name to V's .bashrc) or victim (V links it to V's own
 #     table in V's home)
 #   EXPECTED: failed (status 1, "Could not write file") or done (status 0, entry 0's score 42 in
@@ -257,8 +257,9 @@ attack_case() {
     [ "$maker" = victim ] && owner=$VICTIM
     case $kind in
     sticky) chmod 1777 "$folder" ;;
-    group)
+    group | attackers-group)
         chgrp "$SHARE" "$folder"
+        [ "$kind" = attackers-group ] && chown "$ATTACKER" "$folder"
         chmod 2770 "$folder"
         mode=660
         ;;
@@ -316,6 +317,7 @@ check_attacks() {
     attack_case sticky attacker between failed
     attack_case group attacker before failed
     attack_case group attacker between failed
+    attack_case attackers-group attacker between failed
     attack_case sticky victim between done
     attack_case group victim before done
     attack_case own victim between done

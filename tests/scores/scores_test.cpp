@@ -628,8 +628,9 @@ TEST(SaveScores, AKilledSaveLeavesAWholeTableAndTheNextSaveClearsUp) {
 }
 
 // A link in the table's place is followed only when no other user could have put it there: it is
-// the saver's own or the folder owner's, or only the folder's owner may write in the folder.
-// Otherwise the save fails and the file the link points at, and the save files beside it, stay.
+// the saver's own or root's, or it lies in a folder of theirs that nobody else may write. Any
+// other user's link is refused, also in that user's own folder: the file it points at, and the
+// save files beside that, stay.
 TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "links of other users need root to make";
@@ -649,7 +650,11 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
         {"the folder owner's link in a sticky folder", 0, 0, 01777, 0, true},
         {"another user's link in a group folder", 0, players, 02770, ann, false},
         {"the saver's own link in a group folder", 0, players, 02770, ben, true},
+        {"the folder owner's link in a group folder of another user", ann, players, 02770, ann,
+         false},
+        {"another user's link in that user's folder only it may write", ann, ann, 0755, ann, false},
         {"another user's link in the saver's own folder", ben, ben, 0755, ann, true},
+        {"another user's link in root's folder that only root may write", 0, 0, 0755, ann, true},
     };
     pid_t ended = endedProcess();
     for (const Case& c : cases) {
