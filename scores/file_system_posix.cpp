@@ -77,11 +77,34 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
            (trusted(folder.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0);
 }
 
-// The text of the link of that name in the folder.
-bool readLink(const Place& place, std::string& target) {
+// What has the table's name in the folder, looked at without following it. On Linux it is held
+// open by itself (O_PATH), so that the link whose owner was checked is the link whose text is
+// read, even when another user swaps the name in between.
+struct Entry {
+    Descriptor held;
+    struct stat status {};
+};
+
+bool lookAt(const Place& place, Entry& entry) {
+#ifdef O_PATH
+    entry.held =
+        Descriptor(openat(place.folder.fd, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return entry.held.fd >= 0 && fstat(entry.held.fd, &entry.status) == 0;
+#else
+    return fstatat(place.folder.fd, place.name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) == 0;
+#endif
+}
+
+// The text of the link that was looked at.
+bool readLink([[maybe_unused]] const Place& place, [[maybe_unused]] const Entry& entry,
+              std::string& target) {
     std::vector<char> text(256);
     for (;;) {
+#ifdef O_PATH
+        ssize_t length = readlinkat(entry.held.fd, "", text.data(), text.size());
+#else
         ssize_t length = readlinkat(place.folder.fd, place.name.c_str(), text.data(), text.size());
+#endif
         if (length < 0) {
             return false;
         }
@@ -102,17 +125,17 @@ bool findTable(const std::filesystem::path& table, Place& place) {
     }
     // Linux itself gives up after 40 links.
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat entry {};
-        if (fstatat(place.folder.fd, place.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        Entry entry;
+        if (!lookAt(place, entry)) {
             return errno == ENOENT;
         }
-        if (!S_ISLNK(entry.st_mode)) {
+        if (!S_ISLNK(entry.status.st_mode)) {
             return true;
         }
         struct stat folder {};
         std::string target;
-        if (fstat(place.folder.fd, &folder) != 0 || !mayFollow(entry, folder) ||
-            !readLink(place, target)) {
+        if (fstat(place.folder.fd, &folder) != 0 || !mayFollow(entry.status, folder) ||
+            !readLink(place, entry, target)) {
             return false;
         }
         Place next;
