@@ -222,8 +222,8 @@ drive() {
     local pid=$!
     exec 7>"$folder/in"
     printf '2\n0\n2\n' >&7
-    local tenth
-    for tenth in $(seq 100); do
+    local _
+    for _ in $(seq 100); do
         grep -q 'Enter new score: ' "$folder/out" && break
         sleep 0.1
     done
@@ -240,7 +240,7 @@ drive() {
 #     table); the table is A's, or V's when V makes the link
 #   MAKER: attacker (A links the table's name to V's .bashrc) or victim (V links it to V's own
 #     table in V's home)
-#   EXPECTED: failed (status 1, "Could not write file") or done (status 0, entry 0's score 42 in
+#   EXPECTED: refused (status 1, "Could not write file") or saved (status 0, entry 0's score 42 in
 #     the file meant: V's own table behind V's link, or the table itself where A could plant
 #     nothing)
 # Whatever happens, V's .bashrc and the file beside it that looks like a leftover of its saves
@@ -298,7 +298,7 @@ attack_case() {
     [ "$when" = between ] && moment="between the load and the save"
     local summary="$kind folder, $maker's link planted $moment: status $status, \"$said\", V's .bashrc and its look-alike leftover $kept, entry 0 of the file meant $(score "$meant"), $(leftovers "$folder/highscores.dat") leftover(s)"
     local right
-    if [ "$expected" = failed ]; then
+    if [ "$expected" = refused ]; then
         [ "$status" = 1 ] && [ "$said" != saved ] && right=yes
     else
         [ "$status" = 0 ] && [ "$said" = saved ] && [ "$(score "$meant")" = 42 ] && right=yes
@@ -313,15 +313,15 @@ attack_case() {
 check_attacks() {
     [ "$(id -u)" = 0 ] || { echo "skipped: attacks between users need root to make the users"; return; }
     make_users || { failed "attacks: cannot make the users"; return; }
-    attack_case sticky attacker before failed
-    attack_case sticky attacker between failed
-    attack_case group attacker before failed
-    attack_case group attacker between failed
-    attack_case attackers-group attacker between failed
-    attack_case sticky victim between done
-    attack_case group victim before done
-    attack_case own victim between done
-    attack_case own attacker between done
+    attack_case sticky attacker before refused
+    attack_case sticky attacker between refused
+    attack_case group attacker before refused
+    attack_case group attacker between refused
+    attack_case attackers-group attacker between refused
+    attack_case sticky victim between saved
+    attack_case group victim before saved
+    attack_case own victim between saved
+    attack_case own attacker between saved
 }
 
 # acl_case WHAT FOLDER-DEFAULT-ACL TABLE-MODE TABLE-ACL READER-MAY-READ: V saves its own table
@@ -377,10 +377,11 @@ check_file_size() {
     local linked plain
     linked=$(set_score "$folder/linked.dat" 42 prlimit --fsize=100)
     plain=$(set_score "$folder/plain.dat" 42 prlimit --fsize=100)
-    local summary="in place: status $linked, table $(cmp -s "$folder/linked.dat" "$WORK/fsize.original" && cmp -s "$folder/other.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); replaced: status $plain, table $(cmp -s "$folder/plain.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); $(ls "$folder" | grep -c save-) leftover(s)"
+    local summary="in place: status $linked, table $(cmp -s "$folder/linked.dat" "$WORK/fsize.original" && cmp -s "$folder/other.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); replaced: status $plain, table $(cmp -s "$folder/plain.dat" "$WORK/fsize.original" && echo unchanged || echo CHANGED); $(leftovers "$folder/linked.dat") + $(leftovers "$folder/plain.dat") leftover(s)"
     if [ "$linked" = 1 ] && [ "$plain" = 1 ] && cmp -s "$folder/linked.dat" "$WORK/fsize.original" &&
         cmp -s "$folder/other.dat" "$WORK/fsize.original" &&
-        cmp -s "$folder/plain.dat" "$WORK/fsize.original" && ! ls "$folder" | grep -q save-; then
+        cmp -s "$folder/plain.dat" "$WORK/fsize.original" && [ "$(leftovers "$folder/linked.dat")" = 0 ] &&
+        [ "$(leftovers "$folder/plain.dat")" = 0 ]; then
         ok "file-size limit of 100 bytes: $summary"
     else
         failed "file-size limit of 100 bytes (status 153: ended by the signal): $summary"
