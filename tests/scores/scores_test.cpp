@@ -647,7 +647,7 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
     } cases[] = {
         {"another user's link in a sticky folder", 0, 0, 01777, ann, false},
         {"the saver's own link in a sticky folder", 0, 0, 01777, ben, true},
-        {"the folder owner's link in a sticky folder", 0, 0, 01777, 0, true},
+        {"root's link in root's sticky folder", 0, 0, 01777, 0, true},
         {"another user's link in a group folder", 0, players, 02770, ann, false},
         {"the saver's own link in a group folder", 0, players, 02770, ben, true},
         {"the folder owner's link in a group folder of another user", ann, players, 02770, ann,
