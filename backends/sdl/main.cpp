@@ -3,6 +3,7 @@
 // in the folder it was started in. Any other argument is ignored, as the Windows game ignores
 // its command line.
 #include "backends/sdl/data_folder.h"
+#include "os/standard_descriptors.h"
 #include "program/frame_loop.h"
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // Before any file is opened, so that none of them takes the number of standard error.
+    if (!openStandardDescriptors())
+        return 1;
     if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
         std::string error;
         if (!enterDataFolder(error)) {
