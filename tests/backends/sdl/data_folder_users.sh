@@ -21,8 +21,8 @@ users_cleanup() {
 trap users_cleanup EXIT
 # The user database is locked while another program changes it: such a change is tried again.
 retry() {
-    local attempt
-    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    local _
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
         "$@" 2>/dev/null && return 0
         sleep 0.5
     done
@@ -80,8 +80,9 @@ data_case() {
     status=$?
     after=$(snapshot "$home/brinx")
     if [ "$5" = used ]; then
-        grep -q 'cannot open a window' <<<"$said" && ! grep -q 'Fatal Error' <<<"$said" ||
+        if ! grep -q 'cannot open a window' <<<"$said" || grep -q 'Fatal Error' <<<"$said"; then
             fail "$what: the folder was not used: $said"
+        fi
         note "$what: used"
         return
     fi
