@@ -3,8 +3,16 @@
 // ends. It talks only through standard output and standard input, read the way C++ streams read.
 #include "editor/session.h"
 
+#ifndef _WIN32
+#include "os/standard_descriptors.h"
+#endif
+
 #include <iostream>
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+    if (!openStandardDescriptors())
+        return 1;
+#endif
     return runTallyvex(argc, argv, std::cin, stdout);
 }

@@ -13,6 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const char* const settingsFileName = "check_for_updates.txt";
@@ -42,19 +48,68 @@ const char* const updateRequiredText = "You need to update the program.";
     std::exit(1);
 }
 
-// Opens a settings file for reading. On Windows a folder cannot be opened as a file, but the C
-// library here opens one happily, so a folder of that name counts as a file that cannot be
-// opened.
-std::FILE* openForReading(const char* name) {
+#ifdef _WIN32
+// Opens a settings file for reading ("r") or writing ("w"). A folder cannot be opened as a file,
+// but the C library here opens one happily, so a folder of that name counts as a file that cannot
+// be opened.
+std::FILE* openSettingsFile(const char* name, const char* mode) {
     if (osFileKind(name) == FileKind::Folder)
         return nullptr;
-    return std::fopen(name, "r");
+    return std::fopen(name, mode);
 }
+
+// Whether the marker file is there; it counts only when it can be opened.
+bool markerPresent() {
+    std::FILE* marker = openSettingsFile(markerFileName, "r");
+    if (!marker)
+        return false;
+    std::fclose(marker);
+    return true;
+}
+#else
+// Opens a settings file for reading ("r") or writing ("w"), but only as a regular file: a pipe,
+// socket or device of that name counts as a file that cannot be opened, and opening never waits
+// for a pipe's other end. Writing never follows a link, so a link planted in a shared folder
+// cannot make the game create or empty a file elsewhere.
+std::FILE* openSettingsFile(const char* name, const char* mode) {
+    bool writing = mode[0] == 'w';
+    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                (writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
+    int descriptor = open(name, flags, 0666);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, mode);
+    if (!file)
+        close(descriptor);
+    return file;
+}
+
+// Whether the marker file is there. A regular file counts when it can be opened; a pipe, socket
+// or device of that name counts by its existence alone and is never opened; a folder does not
+// count.
+bool markerPresent() {
+    struct stat status {};
+    if (stat(markerFileName, &status) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    if (!S_ISREG(status.st_mode))
+        return true;
+    int descriptor = open(markerFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
+}
+#endif
 
 // The first start in this folder: asks whether to check for updates and writes the answer,
 // "1" or "0" with no line end. Ends the process when the file cannot be created.
 void askAndRememberCheckSetting() {
-    std::FILE* file = std::fopen(settingsFileName, "w");
+    std::FILE* file = openSettingsFile(settingsFileName, "w");
     if (!file)
         fatalError(settingsFileFatalText);
     int answer =
@@ -66,10 +121,10 @@ void askAndRememberCheckSetting() {
 // Whether the check is on for this start: only a first character "1" turns it on. A settings
 // file just written that cannot be opened again leaves the check off for this start.
 bool updateCheckWanted() {
-    std::FILE* file = openForReading(settingsFileName);
+    std::FILE* file = openSettingsFile(settingsFileName, "r");
     if (!file) {
         askAndRememberCheckSetting();
-        file = openForReading(settingsFileName);
+        file = openSettingsFile(settingsFileName, "r");
         if (!file)
             return false;
     }
@@ -87,15 +142,13 @@ bool pythonFoldersPresent() {
 // (the marker file exists); otherwise the user is asked, and a Yes is remembered in the marker.
 // Ends the process when the marker cannot be created.
 bool pythonUsable() {
-    if (std::FILE* marker = openForReading(markerFileName)) {
-        std::fclose(marker);
+    if (markerPresent())
         return true;
-    }
     if (pythonFoldersPresent())
         return true;
     if (osMessageBox(foldersWarningText, "Warning", msg::mbYesNo | msg::mbIconWarning) == msg::idNo)
         return false;
-    std::FILE* marker = std::fopen(markerFileName, "w");
+    std::FILE* marker = openSettingsFile(markerFileName, "w");
     if (!marker)
         fatalError(markerFileFatalText);
     std::fclose(marker);

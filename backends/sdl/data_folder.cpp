@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -29,12 +32,70 @@ bool makeFolders(const std::string& path, std::string& error) {
     for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         std::string folder = path.substr(0, end);
         if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot make " + folder + ": " + std::strerror(errno);
+            error = "Could not make the folder '" + folder + "' (" + std::strerror(errno) + ").";
             return false;
         }
         if (end == std::string::npos)
             return true;
     }
+}
+
+// Whether a user other than `user` is in the group: named in its member list or having it as
+// their own group. A group the system cannot name is taken as shared.
+bool groupHasOtherMembers(gid_t groupId, uid_t user) {
+    const group* entry = getgrgid(groupId);
+    if (!entry)
+        return true;
+    const passwd* self = getpwuid(user);
+    for (char** member = entry->gr_mem; member && *member; ++member)
+        if (!self || std::strcmp(*member, self->pw_name) != 0)
+            return true;
+    bool shared = false;
+    setpwent();
+    while (const passwd* other = getpwent())
+        if (other->pw_gid == groupId && other->pw_uid != user) {
+            shared = true;
+            break;
+        }
+    endpwent();
+    return shared;
+}
+
+// Whether a user other than the folder's owner can make or replace files in the open folder: it
+// is writable by everyone, or writable by its group and the group has other members, or it has
+// an access list, whose entries for other users and groups the group bits then bound.
+bool othersCanWrite(int folder, const struct stat& status) {
+    if (status.st_mode & S_IWOTH)
+        return true;
+    if (!(status.st_mode & S_IWGRP))
+        return false;
+    bool accessList = fgetxattr(folder, "system.posix_acl_access", nullptr, 0) > 0;
+    return accessList || groupHasOtherMembers(status.st_gid, status.st_uid);
+}
+
+std::string anotherUsersFolder(const std::string& path) {
+    return "The folder '" + path +
+           "' for the game's files belongs to another user, who could read and change them.";
+}
+
+// Whether the open folder is safe to keep the game's files in: it belongs to the user who runs
+// the game, and no other user can write to it. Otherwise says why in `error`.
+bool folderIsOwnAndPrivate(int folder, const std::string& path, std::string& error) {
+    struct stat status {};
+    if (fstat(folder, &status) != 0) {
+        error = "Could not examine the folder '" + path + "' (" + std::strerror(errno) + ").";
+        return false;
+    }
+    if (status.st_uid != geteuid()) {
+        error = anotherUsersFolder(path);
+        return false;
+    }
+    if (othersCanWrite(folder, status)) {
+        error = "Other users can write to the folder '" + path +
+                "' for the game's files, so they could change them.";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -55,14 +116,28 @@ std::string dataFolderPath() {
 bool enterDataFolder(std::string& error) {
     std::string folder = dataFolderPath();
     if (folder.empty() || folder[0] != '/') {
-        error = "no home folder to keep the game's files in";
+        error = "There is no home folder to keep the game's files in.";
         return false;
     }
     if (!makeFolders(folder, error))
         return false;
-    if (chdir(folder.c_str()) != 0) {
-        error = "cannot work in " + folder + ": " + std::strerror(errno);
+    // The folder is examined as it was opened and entered through that same descriptor, so it
+    // cannot be swapped for another between the two.
+    int opened = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) {
+        int reason = errno;
+        struct stat status {};
+        if (stat(folder.c_str(), &status) == 0 && status.st_uid != geteuid())
+            error = anotherUsersFolder(folder);
+        else
+            error = "Could not open the folder '" + folder + "' (" + std::strerror(reason) + ").";
         return false;
     }
-    return true;
+    bool entered = folderIsOwnAndPrivate(opened, folder, error);
+    if (entered && fchdir(opened) != 0) {
+        error = "Could not work in the folder '" + folder + "' (" + std::strerror(errno) + ").";
+        entered = false;
+    }
+    close(opened);
+    return entered;
 }

@@ -13,5 +13,7 @@ constexpr const char* dataFolderOption = "--data-folder";
 std::string dataFolderPath();
 
 // Makes the data folder if it is missing, every missing folder on the way with mode 0700 (folders
-// that exist keep their modes), and works in it. On failure says why in `error` and returns false.
+// that exist keep their modes), and works in it. A folder that belongs to another user, or that
+// another user can write to, is never used: it is left as it is. On failure says why in `error`,
+// one or two sentences for the player, and returns false.
 bool enterDataFolder(std::string& error);

@@ -3,17 +3,23 @@
 // in the folder it was started in. Any other argument is ignored, as the Windows game ignores
 // its command line.
 #include "backends/sdl/data_folder.h"
+#include "os/messages.h"
+#include "os/os.h"
+#include "os/standard_descriptors.h"
 #include "program/frame_loop.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
+    // Before any file is opened, so that none of them takes the number of standard error.
+    if (!openStandardDescriptors())
+        return 1;
     if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
         std::string error;
         if (!enterDataFolder(error)) {
-            std::fprintf(stderr, "brinx: %s\n", error.c_str());
+            std::string text = "A fatal error has occurred. " + error + " Program will now close.";
+            osMessageBox(text.c_str(), "Fatal Error", msg::mbOk | msg::mbIconWarning);
             return 1;
         }
     }

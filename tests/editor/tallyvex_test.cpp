@@ -426,6 +426,49 @@ TEST(TallyvexSave, AFileThatBecameAPipeOrUnreadableIsNotWritten) {
     }
 }
 
+#ifndef TALLYVEX_EXE // descriptors of the Linux program; the Windows program has handles instead
+// Started with standard output and standard error closed, Tallyvex opens them on /dev/null before
+// it opens the table, so that no file of its own takes their numbers and nothing printed lands in
+// one. They are looked at while it waits for the menu choice, the table loaded.
+TEST(TallyvexStart, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+    TempFolder folder;
+    writeFile(folder / "scores.dat", sampleFile);
+    int typed[2];
+    ASSERT_EQ(pipe(typed), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (dup2(typed[0], 0) < 0 || chdir(folder.path().c_str()) != 0)
+            _exit(126);
+        close(typed[0]);
+        close(typed[1]);
+        close(1);
+        close(2);
+        execl(TALLYVEX, TALLYVEX, "scores.dat", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(typed[0]);
+    auto target = [&](int descriptor) {
+        std::error_code error;
+        return std::filesystem::read_symlink(
+                   "/proc/" + std::to_string(child) + "/fd/" + std::to_string(descriptor), error)
+            .string();
+    };
+    bool onDevNull = false;
+    for (int tenth = 0; tenth < 100 && !onDevNull; ++tenth) {
+        onDevNull = target(1) == "/dev/null" && target(2) == "/dev/null";
+        if (!onDevNull)
+            usleep(100000);
+    }
+    EXPECT_TRUE(onDevNull) << "descriptor 1: " << target(1) << ", descriptor 2: " << target(2);
+    ASSERT_EQ(write(typed[1], "3\n", 2), 2); // Quit
+    close(typed[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(readFile(folder / "scores.dat"), sampleFile);
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Tallyvex, TallyvexSession, testing::ValuesIn(sessions),
                          [](const testing::TestParamInfo<Session>& param) {
                              return std::string(param.param.name);

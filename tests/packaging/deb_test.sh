@@ -2,11 +2,15 @@
 # The .deb that CPack makes of this build: it holds exactly what `cmake --install` puts, under
 # /usr; it depends on the packages of the libraries its programs link and on the GL library and
 # the font the game needs, no more, and it recommends the Python library, which the game loads
-# only at run time.
+# only at run time. It is packed under umask 0000, which must leave nothing in it writable by
+# other users.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake of the build>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
+umask 0000
 make_package "$1" "$2" deb
+umask 0022
 DEB=$PACKAGE
+check_modes "the .deb's data" < <(dpkg-deb -c "$DEB" | awk '{ print $1, $6 }')
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "dpkg-deb cannot unpack $DEB"
 [ "$(ls -A "$WORK/root")" = usr ] || fail "the package puts files outside /usr: $(ls -A "$WORK/root")"

@@ -4,6 +4,8 @@
 #   fail MESSAGE / note MESSAGE       end the test failed / report a check passed
 #   make_package CPACK CONFIG EXT     packs with CPack into $WORK/out; PACKAGE is the one .EXT made
 #   check_installed_tree PREFIX       the files `cmake --install` puts under PREFIX, checked
+#   check_modes WHAT                  lines "MODE PATH" on standard input (MODE as ls shows it):
+#                                     folders and programs rwxr-xr-x, other files rw-r--r--
 
 set -uo pipefail
 INSTALLED_FILES="$(dirname "${BASH_SOURCE[0]}")/installed_files.txt"
@@ -26,6 +28,16 @@ make_package() {
     made=("$WORK"/out/*."$extension")
     [ ${#made[@]} = 1 ] && [ -f "${made[0]}" ] || fail "cpack made no single .$extension: ${made[*]}"
     PACKAGE=${made[0]}
+}
+
+check_modes() {
+    local wrong
+    wrong=$(awk '$1 ~ /^l/ { next }
+        $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
+        $2 ~ /(^|\/)(bin\/tallyvex|lib\/brinx\/brinx)$/ { if ($1 != "-rwxr-xr-x") print; next }
+        $1 != "-rw-r--r--" { print }')
+    [ -z "$wrong" ] || fail "$1 under umask 0000 has other modes than 0755 and 0644:"$'\n'"$wrong"
+    note "$1 under umask 0000: folders and programs 0755, data 0644, nothing writable by others"
 }
 
 check_installed_tree() {

@@ -2,7 +2,8 @@
 # The first start in a folder, in the real window: the "Check For Updates" question answered from
 # the keyboard is remembered in check_for_updates.txt as "1" or "0" with no line end, and the game
 # starts after it. Answered Yes in a folder without Lib and DLLs, the Python folder warning comes
-# next; answered No, it skips the check for this start and leaves no dirCheckFile.txt.
+# next; answered No, it skips the check for this start and leaves no dirCheckFile.txt. Started with
+# standard error closed, it asks the same, with /dev/null as its standard error.
 # Usage: first_start_e2e.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 BRINX=$(realpath "$1")
@@ -51,4 +52,19 @@ expect_game_started
 remembered 1 || fail "check_for_updates.txt does not hold exactly \"1\""
 [ ! -e "$GAME_DIR/dirCheckFile.txt" ] || fail "dirCheckFile.txt written after the warning's No"
 note "Yes: \"1\" remembered, the folder warning answered No, and the game started"
+stop_game
+
+# Started with standard error closed: the game opens it on /dev/null before any file, so the
+# settings file it holds open while it asks never takes its number, and holds only the answer.
+rm -rf "$E2E_DIR/game"
+make_game_folder none
+(cd "$GAME_DIR" && exec "$BRINX" </dev/null >"$GAME_DIR/stdout.log" 2>&-) &
+GAME_PID=$!
+wait_for_window "Check For Updates" >/dev/null || fail "no \"Check For Updates\" box"
+[ "$(readlink "/proc/$GAME_PID/fd/2")" = /dev/null ] ||
+    fail "standard error, closed at start, is $(readlink "/proc/$GAME_PID/fd/2") during the question"
+answer_box "Check For Updates" Escape
+expect_game_started
+remembered 0 || fail "check_for_updates.txt does not hold exactly \"0\""
+note "started with standard error closed: it is /dev/null, and the settings file holds only \"0\""
 stop_game

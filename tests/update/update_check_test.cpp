@@ -5,6 +5,7 @@
 #include "backends/scripted/scripted_os.h"
 #include "os/messages.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/time_limit.h"
 #include "update/update_check.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -503,6 +507,103 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
             checkForUpdates();
         },
         testing::ExitedWithCode(1), "boxes as expected");
+}
+
+// ---- Settings names that are no files ---------------------------------------------------------
+
+// What anyone can leave under a settings name in a shared folder.
+enum class Planted { Pipe, Socket, LinkToNothing, LinkToDevice };
+
+struct PlantedCase {
+    const char* what;
+    Planted planted;
+};
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+// Leaves the thing under the name; a link to nothing points at `missing`.
+void plant(const char* name, Planted planted, const fs::path& missing) {
+    switch (planted) {
+    case Planted::Pipe:
+        ASSERT_EQ(mkfifo(name, 0666), 0);
+        break;
+    case Planted::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+        int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(listening);
+        break;
+    }
+    case Planted::LinkToNothing:
+        fs::create_symlink(missing, name);
+        break;
+    case Planted::LinkToDevice:
+        fs::create_symlink("/dev/zero", name);
+        break;
+    }
+}
+
+const PlantedCase pipeCase{"pipe", Planted::Pipe};
+const PlantedCase socketCase{"socket", Planted::Socket};
+const PlantedCase linkToNothingCase{"link_to_nothing", Planted::LinkToNothing};
+const PlantedCase linkToDeviceCase{"link_to_a_device", Planted::LinkToDevice};
+
+// The settings file must be a file the game can read or create: anything else ends the start as a
+// settings file that cannot be created does, at once, and nothing is made where a link points.
+class PlantedSettingsFile : public UpdateCheck, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedSettingsFile, EndsTheStartAtOnceWithTheFatalError) {
+    plant("check_for_updates.txt", GetParam().planted, root / "elsewhere");
+    expectedBeforeExit = {settingsFileFatal};
+    EXPECT_EXIT(
+        {
+            std::signal(SIGALRM, SIG_DFL); // a check still waiting after 10 s is ended by it
+            alarm(10);
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+        },
+        testing::ExitedWithCode(1), "boxes as expected");
+    EXPECT_FALSE(fs::exists(root / "elsewhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, PlantedSettingsFile,
+                         testing::Values(pipeCase, socketCase, linkToNothingCase, linkToDeviceCase),
+                         CaseName());
+
+// The marker counts by its existence: whatever stands under its name, other than a folder, skips
+// the folder warning, and nothing of it is waited on.
+class PlantedMarker : public UpdateCheck, public testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedMarker, CountsWithoutWaiting) {
+    writeFile("check_for_updates.txt", "1");
+    writeScript(gameFolder, answersOne);
+    plant("dirCheckFile.txt", GetParam().planted, root / "elsewhere");
+    TimeLimit limit(10);
+    checkForUpdates();
+    EXPECT_FALSE(limit.expired()) << "the check waited on dirCheckFile.txt";
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, PlantedMarker,
+                         testing::Values(pipeCase, socketCase, linkToDeviceCase), CaseName());
+
+// A link to nothing names nothing: the warning comes, and its Yes makes nothing where it points.
+TEST_F(UpdateCheck, AMarkerLinkToNothingIsNeverFollowed) {
+    writeFile("check_for_updates.txt", "1");
+    writeScript(gameFolder, answersOne);
+    plant("dirCheckFile.txt", Planted::LinkToNothing, root / "elsewhere");
+    scripted::script.answers = {msg::idYes};
+    expectedBeforeExit = {foldersWarning, markerFileFatal};
+    EXPECT_EXIT(
+        {
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+        },
+        testing::ExitedWithCode(1), "boxes as expected");
+    EXPECT_FALSE(fs::exists(root / "elsewhere"));
 }
 
 // ---- No Python, or one that cannot start ------------------------------------------------------

@@ -111,3 +111,24 @@ TEST(DataFolder, AFileInTheWayIsAnErrorAndTheWorkingFolderStays) {
         EXPECT_EQ(fs::current_path(), temp.path()) << inTheWay;
     }
 }
+
+// A folder of one's own that anyone may write to is refused, and left as it is; the other users'
+// cases run as real users in data_folder_users.sh.
+TEST(DataFolder, AWorldWritableFolderIsRefusedAndLeftAsItIs) {
+    TempFolder temp;
+    for (unsigned mode : {0777u, 01777u, 0702u}) {
+        fs::create_directories(temp.path() / "data/brinx");
+        chmod((temp / "data/brinx").c_str(), mode);
+        Environment environment("/nonexistent", temp / "data");
+        WorkingFolder back(temp.path());
+
+        std::string error;
+        EXPECT_FALSE(enterDataFolder(error)) << std::oct << mode;
+        EXPECT_NE(error.find("Other users can write to the folder '" + temp / "data/brinx"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(fs::current_path(), temp.path());
+        EXPECT_EQ(modeOf(temp / "data/brinx"), mode);
+        EXPECT_TRUE(fs::is_empty(temp.path() / "data/brinx"));
+    }
+}
