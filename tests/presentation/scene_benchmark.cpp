@@ -1,6 +1,8 @@
 // How long drawing one frame takes: the plain field, and the high-score panel with the most text
-// on screen, rendered offscreen by Mesa's software rasteriser. Prints figures only.
+// on screen, rendered offscreen by Mesa's software rasteriser, with the heap set up as the game
+// sets it. Prints figures only.
 #include "backends/scripted/scripted_os.h"
+#include "backends/sdl/heap.h"
 #include "game/crawler.h"
 #include "game/game_state.h"
 #include "presentation/bitmap_font.h"
@@ -46,6 +48,7 @@ BENCHMARK(drawSceneWithHighScorePanel)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    keepFreedHeapMemory();
     installOffscreenWindow();
     if (!openGameWindow())
         return 1;
