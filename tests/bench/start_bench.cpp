@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(ignoreXError);
 
-    char folderTemplate[] = "/tmp/brinx-bench.XXXXXX";
-    const char* madeFolder = mkdtemp(folderTemplate);
+    std::string folderTemplate = (fs::temp_directory_path() / "brinx-bench.XXXXXX").string();
+    const char* madeFolder = mkdtemp(folderTemplate.data());
     if (madeFolder == nullptr) {
         std::fprintf(stderr, "start_bench: no temporary folder\n");
         return 1;
