@@ -217,7 +217,9 @@ Run measure(Display* display, const Setup& setup) {
             run.firstFrameMs = msSince(started);
             settled = Clock::now() + std::chrono::milliseconds(330);
         }
-        if (Clock::now() >= settled && children.empty())
+        // A process of its own that never ends holds the measure up to the last limit only.
+        const Clock::time_point now = Clock::now();
+        if ((now >= settled && children.empty()) || now >= started + std::chrono::seconds(30))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
