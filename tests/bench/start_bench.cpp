@@ -5,14 +5,14 @@
 //   start_bench RUNS FLOOR BRINX
 //
 // First drawn frame: from just before the program is started to the first poll (about every
-// millisecond) that reads a pixel other than black back from the X server in one of the display's
-// windows. Peak memory: the program's peak resident set (VmHWM), read just before it is told to
-// close, a third of a second after its first frame; each process the program starts is read at
-// every poll and its last reading kept, and the largest is shown: with the check on, the update
-// check's child (without a session bus, SDL also forks a helper of a megabyte or two that ends at
-// once, in every program alike). The game runs in a folder of
-// its own for each setting of the update check: "0", and "1" with the Python folders Lib and DLLs
-// there, so it asks nothing.
+// millisecond) that reads a pixel other than black back from the X server in the program's window,
+// found by its _NET_WM_PID. Peak memory: the program's peak resident set (VmHWM), read just before
+// it is told to close, a third of a second after its first frame; each process the program starts
+// is read at every poll and its last reading kept, and the largest is shown: with the check on,
+// the update check's child (without a session bus, SDL also forks a helper of a megabyte or two
+// that ends at once, in every program alike). The game runs in a folder of its own for each
+// setting of the update check: "0", and "1" with the Python folders Lib and DLLs there, so it
+// asks nothing.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
