@@ -31,6 +31,7 @@ echo "== Frames, drawn offscreen by Mesa's software renderer (medians of 10 repe
         /PlainField_median/ { field = $3 }
         /HighScorePanel_median/ { panel = $3 }
         END {
+            if (field <= 0 || panel <= 0) { print "scene_benchmark gave no figures"; exit 1 }
             printf "plain field %.0f us, high-score panel %.0f us\n", field, panel
             printf "high-score panel / plain field: %.2fx\n", panel / field
         }'
