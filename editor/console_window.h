@@ -3,7 +3,8 @@
 // whether the change was saved.
 #pragma once
 
-// When no other process shares the program's console and both its input and output are that
-// console, says so with one line ("Press Enter to close this window.") and waits for Enter.
-// Started from a console, or with its input or output redirected, it does nothing at all.
+// When no other process shares the program's console, the console has a window of its own (not a
+// terminal's that outlives the program) and both the program's input and output are that console,
+// says so with one line ("Press Enter to close this window.") and waits for Enter. Started from a
+// console, or with its input or output redirected, it does nothing at all.
 void holdOwnConsoleWindow();

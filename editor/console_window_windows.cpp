@@ -6,10 +6,25 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Whether the console is a terminal's that stays open when the program ends: one with no window,
+// or Wine's bridge to a Unix terminal, a hidden window of Wine's console class.
+bool terminalConsole() {
+    HWND window = GetConsoleWindow();
+    if (!window)
+        return true;
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    return !IsWindowVisible(window) && std::strcmp(className, "WineConsoleClass") == 0;
+}
+
+} // namespace
+
 void holdOwnConsoleWindow() {
     // A console started from another console program (cmd.exe, PowerShell) lists that program too.
     DWORD processes[2];
-    if (GetConsoleProcessList(processes, 2) != 1)
+    if (GetConsoleProcessList(processes, 2) != 1 || terminalConsole())
         return;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
