@@ -20,6 +20,7 @@ VERSION=$8
 BASE_PREFIX=$9
 HERE=$(dirname "${BASH_SOURCE[0]}")
 source "$HERE/../e2e/xsession.sh"
+source "$HERE/fresh_prefix.sh"
 WORK=$E2E_DIR
 export WINEDEBUG=-all WINEPREFIX=$WORK/prefix
 SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -34,10 +35,10 @@ for version in "$VERSION" "$LATER"; do
         >"$WORK/msi.log" 2>&1 || fail "cannot make the installer of $version: $(cat "$WORK/msi.log")"
 done
 
-# A fresh prefix: a copy of the tests' own, linked where Wine only reads (see wine_prefix.sh).
-cp -al "$BASE_PREFIX" "$WINEPREFIX" 2>/dev/null || cp -a "$BASE_PREFIX" "$WINEPREFIX" ||
-    fail "cannot copy the Wine prefix $BASE_PREFIX"
-rm -f "$WINEPREFIX/wineserver"
+fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
+# One server for the whole test: a program started while the last one's server shuts down may
+# find no server to talk to.
+"$SERVER" -p
 
 msiexec() {
     timeout 120 "$WINE" msiexec "$@" /qn </dev/null >"$WORK/msiexec.log" 2>&1
@@ -101,16 +102,23 @@ cmp -s "$ICON" "$(timeout 60 "$WINE" winepath -u "$(product_icon)" 2>/dev/null)"
 note "Apps & features lists Brinx $VERSION by The Brinx developers, with the game's icon"
 
 # The game through its Start-menu entry, started from another folder: the first-start question
-# answered No, the window closed.
+# answered No, the window closed. Its process is found among this prefix's.
+game_ended() {
+    local pid
+    for pid in $(pgrep -f 'brinx\.exe --data-folder'); do
+        grep -qzx "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && return 1
+    done
+    return 0
+}
 xsession_start
 mkdir -p "$WORK/elsewhere"
 (cd "$WORK/elsewhere" && exec "$WINE" start /unix "$SHORTCUT" </dev/null >/dev/null 2>&1)
 answer_box "Check For Updates" Escape
 WIN=$(wait_for_window Brinx 60) || fail "no window \"Brinx\""
+game_ended && fail "the game's window shows, but no brinx.exe --data-folder runs"
 focus_window "$WIN"
 press alt+F4
-wait_until 30 eval '! find_window Brinx >/dev/null' || fail "closing the window did not end the game"
-timeout 60 "$SERVER" -w
+wait_until 30 game_ended || fail "closing the window did not end the game"
 [ "$(cat "$DATA/check_for_updates.txt" 2>/dev/null)" = 0 ] ||
     fail "no answer in %LOCALAPPDATA%\\Brinx: $(files_in "$DATA" | tr '\n' ' ')"
 [ "$(files_in "$PROGRAMS")" = "$INSTALLED" ] && [ -z "$(files_in "$WORK/elsewhere")" ] ||
