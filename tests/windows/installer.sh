@@ -6,18 +6,19 @@
 # files in %LOCALAPPDATA%\Brinx and writes nothing into the install folder; the installer of a
 # later version replaces the earlier one; uninstalling removes the programs and the entry and
 # keeps the player's high-score table.
-# Usage: installer.sh <wine> <cmake> <wixl> <make_msi.cmake> <Windows build folder> <brinx.wxs>
-#                     <brinx.ico> <version> <Wine prefix to copy>
+# Usage: installer.sh <wine> <cmake> <wixl> <msiinfo> <make_msi.cmake> <Windows build folder>
+#                     <brinx.wxs> <brinx.ico> <version> <Wine prefix to copy>
 set -uo pipefail
 WINE=$1
 CMAKE=$2
 WIXL=$3
-MAKE_MSI=$4
-WINDOWS_DIR=$5
-WXS=$6
-ICON=$7
-VERSION=$8
-BASE_PREFIX=$9
+MSIINFO=$4
+MAKE_MSI=$5
+WINDOWS_DIR=$6
+WXS=$7
+ICON=$8
+VERSION=$9
+BASE_PREFIX=${10}
 HERE=$(dirname "${BASH_SOURCE[0]}")
 source "$HERE/../e2e/xsession.sh"
 source "$HERE/fresh_prefix.sh"
@@ -35,9 +36,19 @@ for version in "$VERSION" "$LATER"; do
         >"$WORK/msi.log" 2>&1 || fail "cannot make the installer of $version: $(cat "$WORK/msi.log")"
 done
 
+# Installed for the user alone, which Windows does without asking for elevation: the package's
+# word count says that it needs none (bit 8), and it sets no ALLUSERS.
+word_count=$("$MSIINFO" suminfo "$WORK/brinx-$VERSION.msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')
+[ -n "$word_count" ] && [ $((word_count & 8)) = 8 ] || fail "the installer asks for elevation: $word_count"
+"$MSIINFO" export "$WORK/brinx-$VERSION.msi" Property | grep -q '^ALLUSERS' &&
+    fail "the installer sets ALLUSERS"
+note "a per-user installer that needs no elevation"
+
+# A fresh prefix of the test's own. One server for the whole test (a program started while the
+# last one's server shuts down may find no server to talk to), and so one desktop, whose display
+# the first program fixes: the private X session comes first.
+xsession_start
 fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
-# One server for the whole test: a program started while the last one's server shuts down may
-# find no server to talk to.
 "$SERVER" -p
 
 msiexec() {
@@ -110,7 +121,6 @@ game_ended() {
     done
     return 0
 }
-xsession_start
 mkdir -p "$WORK/elsewhere"
 (cd "$WORK/elsewhere" && exec "$WINE" start /unix "$SHORTCUT" </dev/null >/dev/null 2>&1)
 answer_box "Check For Updates" Escape

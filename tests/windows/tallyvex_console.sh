@@ -19,10 +19,11 @@ export WINEDEBUG=-all WINEPREFIX=$WORK/prefix
 SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
 
-# A prefix of its own, whose programs use this test's display (see wine_prefix.sh).
+# A prefix of its own, whose programs use this test's display. One server for the whole test (a
+# program started while the last one's server shuts down may find no server to talk to), and so
+# one desktop, whose display the first program fixes: the private X session comes first.
+xsession_start
 fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
-# One server for the whole test: a program started while the last one's server shuts down may
-# find no server to talk to.
 "$SERVER" -p
 
 # A table with a long and a short name, and what the console shows of a session that lists it and
@@ -63,8 +64,6 @@ type_choice() {
     type_text "$1"
     press Return
 }
-
-xsession_start
 
 # From a console: cmd.exe starts Tallyvex in its own window and stays when Tallyvex ends.
 (cd "$WORK" && exec "$WINE" start cmd /k "$(timeout 60 "$WINE" winepath -w "$TALLYVEX_EXE")" \
