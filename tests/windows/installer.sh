@@ -23,7 +23,9 @@ HERE=$(dirname "${BASH_SOURCE[0]}")
 source "$HERE/../e2e/xsession.sh"
 source "$HERE/fresh_prefix.sh"
 WORK=$E2E_DIR
-export WINEDEBUG=-all WINEPREFIX=$WORK/prefix
+# Wine's menu builder would copy the Start-menu entry into the desktop menu of the user who runs
+# the tests: off.
+export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
 SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
 

@@ -15,7 +15,9 @@ BASE_PREFIX=$5
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
 WORK=$E2E_DIR
-export WINEDEBUG=-all WINEPREFIX=$WORK/prefix
+# Wine's menu builder would copy the Start-menu entry into the desktop menu of the user who runs
+# the tests: off.
+export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
 SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
 
