@@ -124,7 +124,20 @@ game_ended() {
     return 0
 }
 mkdir -p "$WORK/elsewhere"
-(cd "$WORK/elsewhere" && exec "$WINE" start /unix "$SHORTCUT" </dev/null >/dev/null 2>&1)
+start_from_menu() {
+    (cd "$WORK/elsewhere" && exec "$WINE" start /unix "$SHORTCUT" </dev/null >/dev/null 2>&1)
+}
+
+# A file in the data folder's place: the game says so and ends before its window opens.
+touch "$DATA"
+start_from_menu
+answer_box "Fatal Error" Return
+wait_until 30 game_ended || fail "the game did not end after its \"Fatal Error\" box"
+[ -z "$(find_window Brinx)" ] || fail "the game opened its window without its data folder"
+rm "$DATA"
+note "a file in the data folder's place: \"Fatal Error\", and the game ends"
+
+start_from_menu
 answer_box "Check For Updates" Escape
 WIN=$(wait_for_window Brinx 60) || fail "no window \"Brinx\""
 game_ended && fail "the game's window shows, but no brinx.exe --data-folder runs"
