@@ -1,6 +1,8 @@
 // Tallyvex, the console editor of Brinx's high-score file: lists the file's ten entries, carries
 // out one command (remove an entry, or change its user name, score or lives), saves the table and
 // ends. It talks only through standard output and standard input, read the way C++ streams read.
+// Started in a console window of its own, it keeps the window open until Enter is pressed.
+#include "editor/console_window.h"
 #include "editor/session.h"
 
 #ifndef _WIN32
@@ -14,5 +16,7 @@ int main(int argc, char* argv[]) {
     if (!openStandardDescriptors())
         return 1;
 #endif
-    return runTallyvex(argc, argv, std::cin, stdout);
+    int status = runTallyvex(argc, argv, std::cin, stdout);
+    holdOwnConsoleWindow();
+    return status;
 }

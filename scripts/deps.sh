@@ -8,7 +8,7 @@ brinx_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     xvfb openbox xdotool imagemagick x11-utils
     desktop-file-utils appstream man-db
-    g++-mingw-w64-x86-64-win32 wine wine64
+    g++-mingw-w64-x86-64-win32 wine wine64 wixl msitools icoutils
     clang libclang-rt-dev llvm
     acl attr
 )
