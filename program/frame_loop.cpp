@@ -111,6 +111,9 @@ int runGame() {
     if (runUpdateScriptProcess(scriptStatus))
         return scriptStatus;
     quitRequested = false;
+    // The script, when it is sure to run, runs while the window opens; its answer comes in the
+    // update check as ever.
+    startUpdateScriptEarly();
     if (!openGameWindow())
         return 1;
     selectSubmit();

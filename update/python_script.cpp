@@ -8,8 +8,11 @@
 // The script is code the game runs, so it comes from the game's folder alone: the child works in
 // that folder (nothing relative can then name the user's working folder), its environment holds
 // no PYTHON* variable but the two the game sets (no user site folder, no bytecode written), and
-// the game's folder is put first on the module search path. Only entry points of Python's stable
-// ABI are used, since on Windows python3.dll offers nothing more (no flags to set, for one).
+// the game's folder is put first on the module search path. The interpreter is the runtime that
+// was loaded, with its own standard library and site folders: its home and program are set from
+// where the library lies, so that neither a python3 along PATH nor an active virtual environment
+// decides which ones it uses. Only entry points of Python's stable ABI are used, since on
+// Windows python3.dll offers nothing more (no flags to set, for one).
 #include "update/python_script.h"
 
 #include "update/script_process.h"
@@ -23,10 +26,6 @@ namespace {
 
 // Starts this program as the update script's process.
 const char* const scriptProcessArgument = "--run-update-script";
-
-// Long enough for a script that asks a server, short enough that a hung one cannot hold the
-// game's start for good.
-constexpr int scriptTimeLimitMs = 15000;
 
 // The child's exit status. None of them is 1: a runtime that cannot start ends its process with
 // exit(1) (or aborts), and that must never read as "update required". Any status not listed here
@@ -45,6 +44,8 @@ using PySsize = std::intptr_t;
 
 // The runtime's entry points, filled from the library the system's loader opened.
 struct PythonRuntime {
+    void (*setProgramName)(const wchar_t*);
+    void (*setPythonHome)(const wchar_t*);
     void (*initializeEx)(int);
     int (*isInitialized)();
     void (*finalize)();
@@ -73,7 +74,9 @@ template <typename Entry> bool find(Entry& entry, const char* name) {
 }
 
 bool loadRuntime() {
-    return openPythonLibrary() && find(python.initializeEx, "Py_InitializeEx") &&
+    return openPythonLibrary() && find(python.setProgramName, "Py_SetProgramName") &&
+           find(python.setPythonHome, "Py_SetPythonHome") &&
+           find(python.initializeEx, "Py_InitializeEx") &&
            find(python.isInitialized, "Py_IsInitialized") && find(python.finalize, "Py_Finalize") &&
            find(python.sysGetObject, "PySys_GetObject") &&
            find(python.unicodeDecodeFSDefault, "PyUnicode_DecodeFSDefault") &&
@@ -157,10 +160,21 @@ ScriptStatus callUpdateScript() {
     return status;
 }
 
+// The runtime's own home and program, as far as they are known. Older runtimes keep the
+// strings rather than copies of them, so they live until the process ends.
+void settleRuntimeHome() {
+    static const PythonHome runtimeHome = pythonHome();
+    if (!runtimeHome.program.empty())
+        python.setProgramName(runtimeHome.program.c_str());
+    if (!runtimeHome.home.empty())
+        python.setPythonHome(runtimeHome.home.c_str());
+}
+
 // The child's whole run: the interpreter lives only here.
 ScriptStatus runUpdateScript() {
     if (!loadRuntime())
         return statusNoRuntime;
+    settleRuntimeHome();
     // 0: the signal handling stays as it was. A runtime that cannot start ends the process here.
     python.initializeEx(0);
     if (!python.isInitialized())
@@ -197,13 +211,15 @@ bool runUpdateScriptProcess(int& exitStatus) {
     return true;
 }
 
-ScriptAnswer askUpdateScript(const std::string& gameFolder) {
-    ProcessEnd end =
-        runThisProgram({scriptProcessArgument}, cleanEnvironment(), gameFolder, scriptTimeLimitMs);
-    if (end.how == ProcessEnd::TimedOut)
-        return ScriptAnswer::NoUpdate; // no answer came: as for a script that raised
+ScriptRun startUpdateScript(const std::string& gameFolder) {
+    return {true, startThisProgram({scriptProcessArgument}, cleanEnvironment(), gameFolder)};
+}
+
+ScriptAnswer awaitUpdateScript(ScriptRun& run) {
+    ProcessEnd end = waitForChild(run.process);
+    run.started = false;
     if (end.how == ProcessEnd::Failed)
-        return ScriptAnswer::Missing; // the runtime could not run the script
+        return ScriptAnswer::Missing; // the runtime could not run the script, or never started
     switch (end.status) {
     case statusNoUpdate:
         return ScriptAnswer::NoUpdate;
@@ -214,4 +230,14 @@ ScriptAnswer askUpdateScript(const std::string& gameFolder) {
     default: // the script missing, no runtime, or one that could not start
         return ScriptAnswer::Missing;
     }
+}
+
+void abandonUpdateScript(ScriptRun& run) {
+    endChild(run.process);
+    run.started = false;
+}
+
+ScriptAnswer askUpdateScript(const std::string& gameFolder) {
+    ScriptRun run = startUpdateScript(gameFolder);
+    return awaitUpdateScript(run);
 }

@@ -4,16 +4,30 @@
 // answer; what the user is told is decided by update_check.cpp.
 #pragma once
 
+#include "update/script_process.h"
+
 #include <string>
 
 // What the update script said.
 enum class ScriptAnswer {
     Missing,        // checkpy3 could not be imported, or no Python runtime could run it
     Tampered,       // it has no callable checkVersion
-    NoUpdate,       // checkVersion answered anything but 1, raised, or took too long
+    NoUpdate,       // checkVersion answered anything but 1, or raised
     UpdateRequired, // checkVersion answered 1 (or true)
 };
 
-// Runs checkVersion("brinx", "1.0") of the checkpy3 module beside the game, in the given folder,
-// in a child process with a clean environment, and waits a bounded time for its answer.
+// One run of the update script, from its start until its answer has been taken.
+struct ScriptRun {
+    bool started = false; // startUpdateScript was called for it
+    ChildProcess process; // none when the process could not be started
+};
+
+// Starts checkVersion("brinx", "1.0") of the checkpy3 module beside the game, in the given
+// folder, in a child process with a clean environment, and returns at once.
+ScriptRun startUpdateScript(const std::string& gameFolder);
+// Waits for the run's answer, for as long as the script takes.
+ScriptAnswer awaitUpdateScript(ScriptRun& run);
+// Ends a run whose answer is no longer wanted.
+void abandonUpdateScript(ScriptRun& run);
+// Both at once: the script's answer, waited for as long as the script takes.
 ScriptAnswer askUpdateScript(const std::string& gameFolder);

@@ -3,31 +3,59 @@
 // CreateProcess). The calls into Python themselves are written once, in python_script.cpp.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Loads the Python runtime library, once: on Linux the versioned libpython3 shared library from
-// the system's library path, on Windows python3.dll from the game's folder. False when there is
-// none. From here on the process shows no system error dialog.
+// the system's library path; on Windows python3.dll from the game's folder, or, when there is
+// none there, from the folder of a Python 3 installed and registered for the user or the machine,
+// the newest first. False when there is none. From here on the process shows no system error
+// dialog.
 bool openPythonLibrary();
 // The address of an entry point of the opened library, or null when it has none.
 using PythonEntry = void (*)();
 PythonEntry findPythonEntry(const char* name);
+
+// Where the opened runtime's own files are, in the form the runtime takes them: its home (the
+// folder its standard library lies under) and the path of its own interpreter program, which the
+// runtime would otherwise look for along PATH. Either is empty when it cannot be told, and the
+// runtime is then left to find it.
+struct PythonHome {
+    std::wstring home;
+    std::wstring program;
+};
+PythonHome pythonHome();
 
 // This process's command-line arguments after the program name, and its environment as
 // "NAME=value" entries; in UTF-8 on Windows, as they are on Linux.
 std::vector<std::string> processArguments();
 std::vector<std::string> processEnvironment();
 
+// The first byte of a plain file, named relative to the working folder, read without waiting:
+// false when the name is no plain file that can be opened for reading (missing, a folder, a pipe
+// or a device). firstByte is -1 for an empty file.
+bool peekPlainFile(const char* name, int& firstByte);
+
+// A child process, from its start until it has been waited for: the process id on Linux, the
+// process handle on Windows; 0 for none.
+struct ChildProcess {
+    std::intptr_t id = 0;
+};
 // How a child process ended.
 struct ProcessEnd {
-    enum { Exited, TimedOut, Failed } how; // Failed: could not start, or ended by a crash
-    int status;                            // the exit status when it Exited
+    enum { Exited, Failed } how; // Failed: could not start, or ended by a crash
+    int status;                  // the exit status when it Exited
 };
 // Starts this same program again with the given arguments and exactly the given environment,
 // working in the given folder (as osExecutableFolder gives it), with no window and no standard
-// input, and waits for it for at most timeLimitMs; a child still running then is ended. A folder
-// that is not absolute fails: it would be taken from the working folder.
-ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, const std::string& folder,
-                          int timeLimitMs);
+// input, and returns at once. A folder that is not absolute fails: it would be taken from the
+// working folder. A child that could not start has id 0.
+ChildProcess startThisProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment,
+                              const std::string& folder);
+// Waits for the child to end, for as long as it runs, whatever the process's signal handling
+// was when it started.
+ProcessEnd waitForChild(ChildProcess& child);
+// Ends the child at once and waits for it to go.
+void endChild(ChildProcess& child);

@@ -5,13 +5,15 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -20,14 +22,77 @@ extern char** environ;
 namespace {
 
 void* library = nullptr;
+int libraryMinorVersion = 0;
 
 // The runtime of the 3.x line, newest first; the entry points the game calls are in all of them.
 constexpr int newestMinorVersion = 40;
 constexpr int oldestMinorVersion = 3;
 
-void sleepMs(long milliseconds) {
-    timespec pause{0, milliseconds * 1'000'000};
-    nanosleep(&pause, nullptr);
+// SIGCHLD as the game had it before a child was started, when it had to be changed: a process
+// that ignores SIGCHLD has its children's end statuses thrown away.
+struct sigaction gameChildSignal;
+bool childSignalChanged = false;
+
+void keepChildStatuses() {
+    struct sigaction current;
+    sigaction(SIGCHLD, nullptr, &current);
+    bool ignored = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
+    if (!ignored && !(current.sa_flags & SA_NOCLDWAIT))
+        return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGCHLD, &standard, &gameChildSignal);
+    childSignalChanged = true;
+}
+
+void restoreChildSignal() {
+    if (childSignalChanged)
+        sigaction(SIGCHLD, &gameChildSignal, nullptr);
+    childSignalChanged = false;
+}
+
+bool isFile(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The file the opened library was loaded from, with every link resolved.
+std::string libraryFile() {
+    link_map* map = nullptr;
+    if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return {};
+    char* resolved = realpath(map->l_name, nullptr);
+    std::string file = resolved ? resolved : "";
+    std::free(resolved);
+    return file;
+}
+
+// The folder the runtime was installed into: the nearest folder at or above the library's that
+// holds its standard library, as the runtime itself looks for it from its program's folder.
+std::string installPrefix() {
+    std::string minor = std::to_string(libraryMinorVersion);
+    std::string folder = libraryFile();
+    for (std::string::size_type slash; (slash = folder.find_last_of('/')) != std::string::npos;) {
+        folder.erase(slash); // the parent; "" stands for the root
+        if (isFile(folder + "/lib/python3." + minor + "/os.py") ||
+            isFile(folder + "/lib/python3" + minor + ".zip"))
+            return folder.empty() ? "/" : folder;
+    }
+    return {};
+}
+
+// A file name in the runtime's own decoding of the system's file names.
+std::wstring decodedName(const std::string& name) {
+    using Decode = wchar_t* (*)(const char*, std::size_t*);
+    using Free = void (*)(void*);
+    auto decode = reinterpret_cast<Decode>(findPythonEntry("Py_DecodeLocale"));
+    auto release = reinterpret_cast<Free>(findPythonEntry("PyMem_RawFree"));
+    wchar_t* decoded = decode && release ? decode(name.c_str(), nullptr) : nullptr;
+    std::wstring wide = decoded ? decoded : L"";
+    if (decoded)
+        release(decoded);
+    return wide;
 }
 
 } // namespace
@@ -39,12 +104,23 @@ bool openPythonLibrary() {
         library = dlopen((name + ".so.1.0").c_str(), RTLD_NOW | RTLD_GLOBAL);
         if (!library && minor < 8) // before 3.8 the library's name carried the ABI flag "m"
             library = dlopen((name + "m.so.1.0").c_str(), RTLD_NOW | RTLD_GLOBAL);
+        if (library)
+            libraryMinorVersion = minor;
     }
     return library != nullptr;
 }
 
 PythonEntry findPythonEntry(const char* name) {
     return reinterpret_cast<PythonEntry>(dlsym(library, name));
+}
+
+PythonHome pythonHome() {
+    std::string prefix = installPrefix();
+    if (prefix.empty())
+        return {};
+    std::string program =
+        (prefix == "/" ? "" : prefix) + "/bin/python3." + std::to_string(libraryMinorVersion);
+    return {decodedName(prefix), decodedName(program)};
 }
 
 std::vector<std::string> processArguments() {
@@ -70,11 +146,24 @@ std::vector<std::string> processEnvironment() {
     return environment;
 }
 
-ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, const std::string& folder,
-                          int timeLimitMs) {
+bool peekPlainFile(const char* name, int& firstByte) {
+    int file = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat status;
+    unsigned char byte = 0;
+    bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
+    ssize_t got = plain ? read(file, &byte, 1) : -1;
+    close(file);
+    firstByte = got == 1 ? byte : -1;
+    return plain && got >= 0;
+}
+
+ChildProcess startThisProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment,
+                              const std::string& folder) {
     if (folder.empty() || folder.front() != '/')
-        return {ProcessEnd::Failed, 0};
+        return {};
     std::vector<char*> argv{program_invocation_name};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -99,32 +188,37 @@ ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // Until the child has been waited for, its end status is kept for the wait.
+    keepChildStatuses();
     pid_t child = 0;
     int error =
         posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return {ProcessEnd::Failed, 0};
-
-    // Looked at every few milliseconds: the wait adds no more than that to the start.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
-    int status = 0;
-    for (;;) {
-        pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            break;
-        if (ended < 0 && errno != EINTR)
-            return {ProcessEnd::Failed, 0};
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return {ProcessEnd::TimedOut, 0};
-        }
-        sleepMs(2);
+    if (error != 0) {
+        restoreChildSignal();
+        return {};
     }
-    if (!WIFEXITED(status))
+    return {child};
+}
+
+ProcessEnd waitForChild(ChildProcess& child) {
+    if (child.id == 0)
+        return {ProcessEnd::Failed, 0};
+    int status = 0;
+    pid_t ended;
+    // Blocks until the child ends: no time limit, and nothing is looked at while it runs.
+    while ((ended = waitpid(static_cast<pid_t>(child.id), &status, 0)) < 0 && errno == EINTR) {
+    }
+    child.id = 0;
+    restoreChildSignal();
+    if (ended < 0 || !WIFEXITED(status))
         return {ProcessEnd::Failed, 0}; // ended by a signal: the runtime aborted or crashed
     return {ProcessEnd::Exited, WEXITSTATUS(status)};
+}
+
+void endChild(ChildProcess& child) {
+    if (child.id != 0)
+        kill(static_cast<pid_t>(child.id), SIGKILL);
+    waitForChild(child);
 }

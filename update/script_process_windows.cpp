@@ -1,8 +1,9 @@
-// The update script's process on Windows: python3.dll (the stable-ABI runtime) loaded from the
-// game's folder with LoadLibrary, and this program started again with CreateProcess, hidden.
-// Arguments and environment entries cross script_process.h in UTF-8; the game's folder comes in
-// the ANSI code page, as the OS interface gives it.
-// Platform: Windows (cross-built with mingw-w64). Links kernel32 and shell32.
+// The update script's process on Windows: python3.dll (the stable-ABI runtime) loaded with
+// LoadLibrary from the game's folder, or else from the folder of an installed Python 3 as the
+// registry lists it, and this program started again with CreateProcess, hidden. Arguments and
+// environment entries cross script_process.h in UTF-8; the game's folder comes in the ANSI code
+// page, as the OS interface gives it.
+// Platform: Windows (cross-built with mingw-w64). Links kernel32, advapi32 and shell32.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,11 +11,13 @@
 #include "os/executable_path.h"
 #include "update/script_process.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cwctype>
 
 namespace {
 
 HMODULE library = nullptr;
+std::wstring libraryFolder; // where the loaded python3.dll lies
 
 std::wstring widen(const std::string& text, UINT codePage) {
     int length =
@@ -51,12 +54,95 @@ std::wstring quoted(const std::wstring& argument) {
 }
 
 // "C:\..." or "\\server\...": a folder that no working folder completes.
-bool isAbsolute(const std::string& folder) {
-    auto separator = [](char c) { return c == '\\' || c == '/'; };
+template <typename Char> bool isAbsolute(const std::basic_string<Char>& folder) {
+    auto separator = [](Char c) { return c == '\\' || c == '/'; };
+    auto driveLetter = [](Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     if (folder.size() >= 2 && separator(folder[0]) && separator(folder[1]))
         return true;
-    return folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
-           folder[1] == ':' && separator(folder[2]);
+    return folder.size() >= 3 && driveLetter(folder[0]) && folder[1] == ':' && separator(folder[2]);
+}
+
+// Loads python3.dll from the given folder and no other; the runtime it forwards to (python3X.dll)
+// is then looked for beside it first.
+bool loadPythonFrom(std::wstring folder) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    library =
+        LoadLibraryExW((folder + L"\\python3.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library)
+        libraryFolder = folder;
+    return library != nullptr;
+}
+
+// The names of a registry key's subkeys, in the registry's order.
+std::vector<std::wstring> subkeyNames(HKEY key) {
+    std::vector<std::wstring> names;
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 256;
+        LONG result = RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS)
+            return names;
+        if (result == ERROR_SUCCESS)
+            names.emplace_back(name, length);
+    }
+}
+
+// A text value of a key's subkey (value null: its default value); empty when there is none.
+std::wstring textValue(HKEY key, const std::wstring& subkey, const wchar_t* value) {
+    DWORD size = 0;
+    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+                     nullptr, &size) != ERROR_SUCCESS)
+        return {};
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
+                     text.data(), &size) != ERROR_SUCCESS)
+        return {};
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// The minor version of "3.<minor>..." ("3.12", "3.11-32"); -1 for any other text.
+int minorVersion(const std::wstring& text) {
+    if (text.size() < 3 || text.compare(0, 2, L"3.") != 0 || !std::iswdigit(text[2]))
+        return -1;
+    return static_cast<int>(std::wcstol(text.c_str() + 2, nullptr, 10));
+}
+
+struct InstalledPython {
+    int minor;
+    std::wstring folder;
+};
+
+// The Python 3 installations registered under one root key, the way installers register them:
+// Software\Python\<company>\<tag>, with the version in SysVersion (or else the tag) and the
+// folder in InstallPath; newest first. The launcher's own entry is no runtime.
+std::vector<InstalledPython> registeredPythons(HKEY root) {
+    std::vector<InstalledPython> found;
+    HKEY python = nullptr;
+    if (RegOpenKeyExW(root, L"Software\\Python", 0, KEY_READ, &python) != ERROR_SUCCESS)
+        return found;
+    for (const std::wstring& company : subkeyNames(python)) {
+        HKEY companyKey = nullptr;
+        if (_wcsicmp(company.c_str(), L"PyLauncher") == 0 ||
+            RegOpenKeyExW(python, company.c_str(), 0, KEY_READ, &companyKey) != ERROR_SUCCESS)
+            continue;
+        for (const std::wstring& tag : subkeyNames(companyKey)) {
+            std::wstring version = textValue(companyKey, tag, L"SysVersion");
+            int minor = minorVersion(version.empty() ? tag : version);
+            std::wstring folder = textValue(companyKey, tag + L"\\InstallPath", nullptr);
+            // A folder that is not absolute would be taken from the working folder.
+            if (minor >= 0 && isAbsolute(folder))
+                found.push_back({minor, folder});
+        }
+        RegCloseKey(companyKey);
+    }
+    RegCloseKey(python);
+    std::stable_sort(
+        found.begin(), found.end(),
+        [](const InstalledPython& a, const InstalledPython& b) { return a.minor > b.minor; });
+    return found;
 }
 
 } // namespace
@@ -70,14 +156,26 @@ bool openPythonLibrary() {
     std::wstring::size_type separator = path.find_last_of(L"\\/");
     if (separator == std::wstring::npos)
         return false;
-    path = path.substr(0, separator) + L"\\python3.dll";
-    // The runtime python3.dll forwards to (python3X.dll) is then looked for beside it first.
-    library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return library != nullptr;
+    // A runtime beside the game comes first, and is the only one tried when it is there.
+    std::wstring gameFolder = path.substr(0, separator);
+    if (GetFileAttributesW((gameFolder + L"\\python3.dll").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return loadPythonFrom(gameFolder);
+    // The user's own installations before the machine's; one built for another processor
+    // does not load, and the next is tried.
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        for (const InstalledPython& installed : registeredPythons(root))
+            if (loadPythonFrom(installed.folder))
+                return true;
+    return false;
 }
 
 PythonEntry findPythonEntry(const char* name) {
     return reinterpret_cast<PythonEntry>(GetProcAddress(library, name));
+}
+
+PythonHome pythonHome() {
+    // The program's name stays the game's own, which the runtime does not look for along PATH.
+    return {libraryFolder, {}};
 }
 
 std::vector<std::string> processArguments() {
@@ -99,13 +197,29 @@ std::vector<std::string> processEnvironment() {
     return environment;
 }
 
-ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment, const std::string& folder,
-                          int timeLimitMs) {
+bool peekPlainFile(const char* name, int& firstByte) {
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    unsigned char first = 0;
+    DWORD got = 0;
+    bool plain = GetFileType(file) == FILE_TYPE_DISK &&
+                 !(GetFileAttributesA(name) & FILE_ATTRIBUTE_DIRECTORY) &&
+                 ReadFile(file, &first, 1, &got, nullptr);
+    CloseHandle(file);
+    firstByte = got == 1 ? first : -1;
+    return plain;
+}
+
+ChildProcess startThisProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& environment,
+                              const std::string& folder) {
     // In wide characters, so that any folder name survives.
     std::wstring program = executablePath<wchar_t>();
     if (program.empty() || !isAbsolute(folder))
-        return {ProcessEnd::Failed, 0};
+        return {};
     std::wstring commandLine = quoted(program);
     for (const std::string& argument : arguments)
         commandLine += L" " + quoted(widen(argument, CP_UTF8));
@@ -123,20 +237,30 @@ ProcessEnd runThisProgram(const std::vector<std::string>& arguments,
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
                         workFolder.c_str(), &startup, &process))
-        return {ProcessEnd::Failed, 0};
+        return {};
     CloseHandle(process.hThread);
+    return {reinterpret_cast<std::intptr_t>(process.hProcess)};
+}
 
+ProcessEnd waitForChild(ChildProcess& child) {
+    if (child.id == 0)
+        return {ProcessEnd::Failed, 0};
+    HANDLE process = reinterpret_cast<HANDLE>(child.id);
+    child.id = 0;
     ProcessEnd end{ProcessEnd::Failed, 0};
-    DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeLimitMs));
     DWORD code = 0;
-    if (waited == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        end = {ProcessEnd::TimedOut, 0};
-    } else if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(process.hProcess, &code)) {
+    // No time limit: the start waits for as long as the script runs.
+    if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(process, &code)) {
         // A crash leaves an exception code here, which no answer of the script equals.
         end = {ProcessEnd::Exited, static_cast<int>(code)};
     }
-    CloseHandle(process.hProcess);
+    CloseHandle(process);
     return end;
+}
+
+void endChild(ChildProcess& child) {
+    if (child.id != 0)
+        TerminateProcess(reinterpret_cast<HANDLE>(child.id), 1);
+    waitForChild(child);
 }

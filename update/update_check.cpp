@@ -172,14 +172,36 @@ void tellScriptAnswer(ScriptAnswer answer) {
     }
 }
 
+// The script's run started before the check, while the window opened, when nothing was left to
+// ask; checkForUpdates takes its answer where it would have started the script.
+ScriptRun earlyRun;
+
+// Whether the check will run the script with no question asked: the settings file begins with
+// "1", and the marker is there or the Python folders are. Only plain files count, read without
+// waiting, so that a look never holds the start; anything else is left to the check itself.
+bool scriptRunsWithoutAsking() {
+    int first = -1;
+    if (!peekPlainFile(settingsFileName, first) || first != '1')
+        return false;
+    return peekPlainFile(markerFileName, first) || pythonFoldersPresent();
+}
+
 } // namespace
 
+void startUpdateScriptEarly() {
+    if (!earlyRun.started && scriptRunsWithoutAsking())
+        earlyRun = startUpdateScript(osExecutableFolder());
+}
+
 void checkForUpdates() {
-    if (!updateCheckWanted())
+    if (!updateCheckWanted() || !pythonUsable()) {
+        // The files changed since the early look: the script's answer is not wanted.
+        if (earlyRun.started)
+            abandonUpdateScript(earlyRun);
         return;
-    if (!pythonUsable())
-        return;
+    }
     // A runtime that is missing or cannot start cannot import the script either: the user is
     // told, as for a missing script, and the game goes on.
-    tellScriptAnswer(askUpdateScript(osExecutableFolder()));
+    tellScriptAnswer(earlyRun.started ? awaitUpdateScript(earlyRun)
+                                      : askUpdateScript(osExecutableFolder()));
 }

@@ -5,7 +5,9 @@ Usage: checkpy3_test.py <the configured checkpy3.py>
 
 import http.server
 import importlib.util
+import os
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -161,6 +163,24 @@ class NoFeedTest(unittest.TestCase):
         self.addCleanup(setattr, urllib.request, "urlopen", original)
         self.assertEqual(script.checkVersion("brinx", "1.0"), 0)
         self.assertEqual(opened, [])
+
+    def test_no_feed_imports_nothing_of_the_network(self):
+        # The game waits for the script at every start: without a feed, importing and asking
+        # loads none of the modules a feed needs (the interpreter's site folders, which may load
+        # anything, are left out).
+        probe = (
+            "import sys; sys.path.insert(0, sys.argv[1]); import checkpy3; "
+            "checkpy3.FEED = ''; answer = checkpy3.checkVersion('brinx', '1.0'); "
+            "print(answer, sorted(name for name in ('threading', 'urllib.request', 'socket', "
+            "'http.client', 'ssl') if name in sys.modules))"
+        )
+        output = subprocess.run(
+            [sys.executable, "-I", "-S", "-c", probe, os.path.dirname(os.path.abspath(SCRIPT))],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout
+        self.assertEqual(output, "0 []\n")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -300,16 +301,6 @@ TEST_F(UpdateCheck, NoBytecodeIsWrittenBesideTheGame) {
     EXPECT_FALSE(fs::exists(gameFolder / "__pycache__"));
 }
 
-TEST_F(UpdateCheck, AScriptThatNeverAnswersIsLeftBehindAndTheGameGoesOn) {
-    turnCheckOn();
-    writeScript(gameFolder, "import time\n"
-                            "def checkVersion(name, version):\n"
-                            "    time.sleep(600)\n"
-                            "    return 1\n");
-    checkForUpdates();
-    EXPECT_EQ(scripted::script.boxes, Boxes{});
-}
-
 TEST_F(UpdateCheck, TheGamesSignalHandlingIsLeftAsItWas) {
     turnCheckOn();
     writeScript(gameFolder, answersZero);
@@ -319,6 +310,105 @@ TEST_F(UpdateCheck, TheGamesSignalHandlingIsLeftAsItWas) {
     checkForUpdates();
     EXPECT_EQ(std::signal(SIGINT, previousInterrupt), +gameHandler);
     EXPECT_EQ(std::signal(SIGPIPE, previousPipe), SIG_DFL);
+}
+
+TEST_F(UpdateCheck, TheAnswerArrivesWhenTheGameIgnoresItsChildrensEnd) {
+    turnCheckOn();
+    writeScript(gameFolder, answersOne);
+    auto previous = std::signal(SIGCHLD, SIG_IGN);
+    checkForUpdates();
+    EXPECT_EQ(std::signal(SIGCHLD, previous), SIG_IGN);
+    EXPECT_EQ(scripted::script.boxes, Boxes{updateRequired});
+}
+
+// ---- The script started early, while the window opens ----------------------------------------
+
+// The same start with the early start and without it: the same boxes, the same files.
+struct EarlyCase {
+    const char* what;
+    std::string setting;
+    bool folders, marker;
+    std::vector<int> answers;
+    Boxes boxes;
+};
+void PrintTo(const EarlyCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class EarlyStart : public UpdateCheck, public testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(EarlyStart, ChangesNothingTheUserSees) {
+    for (bool early : {false, true}) {
+        fs::path round = workFolder / (early ? "early" : "not-early");
+        fs::create_directories(round);
+        inWorkFolder.emplace(round);
+        writeFile("check_for_updates.txt", GetParam().setting);
+        if (GetParam().folders) {
+            fs::create_directory("Lib");
+            fs::create_directory("DLLs");
+        }
+        if (GetParam().marker)
+            writeFile("dirCheckFile.txt", "");
+        writeScript(gameFolder, answersOne);
+        scripted::reset();
+        scripted::script.executableFolder = gameFolder.string();
+        scripted::script.answers.assign(GetParam().answers.begin(), GetParam().answers.end());
+        if (early)
+            startUpdateScriptEarly();
+        checkForUpdates();
+        EXPECT_EQ(scripted::script.boxes, GetParam().boxes) << (early ? "early" : "not early");
+        EXPECT_EQ(fs::exists("dirCheckFile.txt"), GetParam().marker || !GetParam().answers.empty())
+            << (early ? "early" : "not early");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdateCheck, EarlyStart,
+    testing::Values(EarlyCase{"the_folders", "1", true, false, {}, {updateRequired}},
+                    EarlyCase{"the_marker", "1", false, true, {}, {updateRequired}},
+                    EarlyCase{"check_off", "0", true, true, {}, {}},
+                    EarlyCase{"a_question_pending",
+                              "1",
+                              false,
+                              false,
+                              {msg::idYes},
+                              {foldersWarning, updateRequired}}),
+    CaseName());
+
+TEST_F(UpdateCheck, AnEarlyStartWhoseAnswerIsNoLongerWantedIsEnded) {
+    turnCheckOn();
+    fs::path ran = root / "script-ran-on";
+    writeScript(gameFolder, "import time\ntime.sleep(2)\nopen(r'" + ran.string() +
+                                "', 'w').close()\n" + answersOne);
+    startUpdateScriptEarly();
+    writeFile("check_for_updates.txt", "0"); // turned off while the window opened
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, Boxes{});
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_FALSE(fs::exists(ran));
+}
+
+TEST_F(UpdateCheck, TheEarlyLookNeverWaitsOnAPipe) {
+    ASSERT_EQ(mkfifo("check_for_updates.txt", 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            startUpdateScriptEarly();
+            std::fprintf(stderr, "looked");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "looked");
+    fs::remove("check_for_updates.txt");
+    writeFile("check_for_updates.txt", "1");
+    ASSERT_EQ(mkfifo("dirCheckFile.txt", 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            startUpdateScriptEarly();
+            std::fprintf(stderr, "looked");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "looked");
 }
 
 // ---- The settings file -----------------------------------------------------------------------
