@@ -88,16 +88,17 @@ std::vector<std::wstring> subkeyNames(HKEY key) {
     }
 }
 
-// A text value of a key's subkey (value null: its default value); empty when there is none.
+// A text value of a key's subkey (value null: its default value), with any variables in it
+// expanded; empty when there is none.
 std::wstring textValue(HKEY key, const std::wstring& subkey, const wchar_t* value) {
     DWORD size = 0;
-    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
-                     nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
+        ERROR_SUCCESS)
         return {};
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr,
-                     text.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(key, subkey.c_str(), value, RRF_RT_REG_SZ, nullptr, text.data(), &size) !=
+        ERROR_SUCCESS)
         return {};
     text.resize(wcslen(text.c_str()));
     return text;

@@ -2,11 +2,12 @@
 # The Windows update check under Wine: update_probe.exe stands for the game. It runs
 # checkForUpdates with its message boxes on standard output, and the check starts it again as the
 # update script's process, which loads the python3.dll beside it: the stand-in of
-# fake_python3.cpp, the stand-in that cannot start, something that is no Python runtime, or none.
-# The stand-ins log into python.log what the script's process did. Each case compares that log
-# and the probe's output whole: where and with what environment the interpreter was started,
-# where the script was found, what the user was told, and that every reference was released
-# before the interpreter stopped.
+# fake_python3.cpp, the stand-in that cannot start, something that is no Python runtime, or none;
+# with none there, the stand-in in the folder of a Python registered in the registry. The
+# stand-ins log into python.log beside themselves what the script's process did. Each case
+# compares those logs and the probe's output whole: which runtime was loaded, where and with what
+# home and environment the interpreter was started, where the script was found, what the user was
+# told, and that every reference was released before the interpreter stopped.
 # Usage: update_check.sh <wine> <folder of the Windows test programs>  (WINEPREFIX: the prefix)
 set -uo pipefail
 WINE=$1
@@ -15,6 +16,7 @@ export WINEDEBUG=-all
 root=$(mktemp -d "${TMPDIR:-/tmp}/brinx-update-windows.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
+home="python: home the game folder"
 started="python: start in the game folder with PYTHONDONTWRITEBYTECODE=1 PYTHONNOUSERSITE=1"
 imported="python: import checkpy3 from the game folder"
 not_found="python: no checkpy3 on the search path"
@@ -34,10 +36,40 @@ windows_path() {
 
 failures=0
 cases=0
-# Set by a case before it calls check: variables for the probe's environment, and a command run
-# in the case's folder ($case) before the probe starts.
+# Set by a case before it calls check: variables for the probe's environment, a command run in
+# the case's folder ($case) before the probe starts, and the Pythons registered for it.
 environment=()
 prepare=:
+registered=()
+
+# register HIVE VERSION NAME RUNTIME: for the next case, a Python VERSION registered under HIVE
+# (HKCU or HKLM) as installed in the folder registered/NAME, holding the stand-in (RUNTIME "yes")
+# or no python3.dll at all ("no").
+register() {
+    registered+=("$*")
+}
+
+install_registered() {
+    local entry hive version name runtime
+    for entry in "${registered[@]}"; do
+        read -r hive version name runtime <<<"$entry"
+        mkdir -p "$case/registered/$name"
+        [ "$runtime" = yes ] && cp "$PROGRAMS/python3.dll" "$case/registered/$name/"
+        "$WINE" reg add "$hive\\Software\\Python\\PythonCore\\$version\\InstallPath" /ve /f \
+            /d "$(windows_path "$case/registered/$name")\\" >/dev/null 2>&1 ||
+            echo "could not register $entry" >&2
+    done
+}
+
+forget_registered() {
+    local hive
+    for hive in HKCU HKLM; do
+        "$WINE" reg delete "$hive\\Software\\Python" /f >/dev/null 2>&1
+    done
+    registered=()
+}
+# No Python of an earlier run stays registered.
+forget_registered
 
 # check NAME RUNTIME SCRIPT EXPECTED-LINE...: RUNTIME is "yes" for the stand-in beside the game,
 # "broken" for the stand-in that cannot start, "foreign" for a python3.dll that is no Python
@@ -57,6 +89,7 @@ check() {
     foreign) cp "$PROGRAMS/update_probe.exe" "$game/python3.dll" ;;
     esac
     [ -n "$script" ] && printf '%s\n' "$script" >"$game/checkpy3.py"
+    install_registered
     "$prepare"
     local expected actual
     expected=$(printf '%s\n' "$@")
@@ -64,6 +97,12 @@ check() {
     actual=$(cd "$work" && env "${environment[@]}" "$WINE" "$game/update_probe.exe" </dev/null \
         2>/dev/null | tr -d '\r')
     [ -f "$game/python.log" ] && actual="$(tr -d '\r' <"$game/python.log")"$'\n'"$actual"
+    # What a registered runtime logged comes first, named after its folder.
+    local log
+    for log in "$case"/registered/*/python.log; do
+        [ -f "$log" ] || continue
+        actual="$(tr -d '\r' <"$log" | sed "s|^|$(basename "$(dirname "$log")") |")"$'\n'"$actual"
+    done
     if [ "$actual" = "$expected" ]; then
         echo "ok: $name"
     else
@@ -73,6 +112,7 @@ check() {
     fi
     environment=()
     prepare=:
+    [ ${#registered[@]} -gt 0 ] && forget_registered
 }
 
 check "no runtime beside the game: the script counts as missing" \
@@ -80,17 +120,17 @@ check "no runtime beside the game: the script counts as missing" \
 check "a python3.dll that is no Python runtime: missing" \
     foreign 1 "$missing" "$over"
 check "a runtime that cannot start ends only the script's process: missing" \
-    broken 1 "$cannot_start" "$missing" "$over"
+    broken 1 "$home" "$cannot_start" "$missing" "$over"
 check "no script: missing" \
-    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
+    yes "" "$home" "$started" "$not_found" "$stopped" "$missing" "$over"
 check "no callable checkVersion: tampered with" \
-    yes nofunction "$started" "$imported" "$stopped" "$tampered" "$over"
+    yes nofunction "$home" "$started" "$imported" "$stopped" "$tampered" "$over"
 check "checkVersion answers 1: update required" \
-    yes 1 "$started" "$imported" "$called" "$stopped" "$required" "$over"
+    yes 1 "$home" "$started" "$imported" "$called" "$stopped" "$required" "$over"
 check "checkVersion answers 2: nothing to tell" \
-    yes 2 "$started" "$imported" "$called" "$stopped" "$over"
+    yes 2 "$home" "$started" "$imported" "$called" "$stopped" "$over"
 check "checkVersion raises: nothing to tell, the error cleared" \
-    yes raise "$started" "$imported" "$called" "$stopped" "$over"
+    yes raise "$home" "$started" "$imported" "$called" "$stopped" "$over"
 
 # A folder with a script that asks for an update, which the environment points the runtime at; a
 # home there has no standard library, so a runtime that read it could not start.
@@ -105,7 +145,7 @@ plant_in_environment() {
 }
 prepare=plant_in_environment
 check "hostile PYTHON* variables change nothing" \
-    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
+    yes "" "$home" "$started" "$not_found" "$stopped" "$missing" "$over"
 
 # Scripts in the working folder and in its Lib folder, where a runtime that finds no home of its
 # own looks, relative to the folder it works in.
@@ -115,6 +155,38 @@ plant_in_working_folder() {
 }
 prepare=plant_in_working_folder
 check "a script planted in the working folder never runs" \
-    yes "" "$started" "$not_found" "$stopped" "$missing" "$over"
+    yes "" "$home" "$started" "$not_found" "$stopped" "$missing" "$over"
+
+# Installed Pythons, used when no runtime lies beside the game.
+# registered_run NAME: the log of a whole run of the script by the runtime in registered/NAME.
+registered_run() {
+    local name=$1
+    run=("$name python: home the runtime folder" "$name $started" "$name $imported"
+        "$name $called" "$name $stopped")
+}
+for hive in HKCU HKLM; do
+    register "$hive" 3.11 installed yes
+    registered_run installed
+    check "a Python registered under $hive runs the script" \
+        no 1 "${run[@]}" "$required" "$over"
+done
+
+register HKCU 3.11 installed yes
+check "a runtime beside the game comes before a registered one" \
+    yes 1 "$home" "$started" "$imported" "$called" "$stopped" "$required" "$over"
+
+register HKCU 3.11 empty no
+check "a registered folder without python3.dll: missing, and the game goes on" \
+    no 1 "$missing" "$over"
+
+# The user's Pythons before the machine's, the newest first; a folder without the runtime is
+# passed over.
+register HKCU 3.8 old yes
+register HKCU 3.12 newest no
+register HKCU 3.10 newer yes
+register HKLM 3.13 machine yes
+registered_run newer
+check "the newest Python of the user's that has a runtime runs the script" \
+    no 1 "${run[@]}" "$required" "$over"
 
 [ "$failures" = 0 ]

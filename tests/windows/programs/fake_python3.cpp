@@ -10,9 +10,9 @@
 // Platform: Windows (cross-built with mingw-w64); the tests run it under Wine.
 //
 // Like the real runtime it reads the environment: PYTHONPATH's folders go on the search path,
-// and a PYTHONHOME without a Lib folder ends the start. Its search path then holds the relative
-// folder "Lib", which a real runtime that finds no home of its own looks in, relative to the
-// working folder. The "script" is the first checkpy3.py along the search path; its first word
+// and a PYTHONHOME without a Lib folder ends the start. Its search path then holds the Lib folder
+// of the home set with Py_SetPythonHome, or else the relative folder "Lib", which a real runtime
+// that finds no home of its own looks in, relative to the working folder. The "script" is the first checkpy3.py along the search path; its first word
 // says what checkVersion does: a number is its answer, "raise" raises, "nofunction" means the
 // module has no checkVersion.
 #include <windows.h>
@@ -89,11 +89,21 @@ std::string ownFolder() {
     return folder.substr(0, folder.find_last_of("\\/"));
 }
 
-// Folders are named relative to the game's folder where they lie in it, so the log reads the
-// same in every test folder.
-std::string shown(const std::string& folder) {
-    return folder == ownFolder() ? "the game folder" : folder;
+std::string workingFolder() {
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    return folder;
 }
+
+// The script's process works in the game's folder; the runtime's own folder is the game's when
+// it lies beside the game. Named so, the log reads the same in every test folder.
+std::string shown(const std::string& folder) {
+    if (folder == workingFolder())
+        return "the game folder";
+    return folder == ownFolder() ? "the runtime folder" : folder;
+}
+
+std::string home; // as set with Py_SetPythonHome
 
 void log(const std::string& line) {
     if (std::FILE* file = std::fopen((ownFolder() + "\\python.log").c_str(), "a")) {
@@ -139,8 +149,11 @@ PYTHON_EXPORT void Py_SetPath(const wchar_t*) {
     log("Py_SetPath");
 }
 
-PYTHON_EXPORT void Py_SetPythonHome(const wchar_t*) {
-    log("Py_SetPythonHome");
+PYTHON_EXPORT void Py_SetPythonHome(const wchar_t* folder) {
+    home.clear();
+    for (; folder && *folder; ++folder)
+        home += static_cast<char>(*folder); // the tests' folders are plain ASCII
+    log("home " + shown(home));
 }
 
 PYTHON_EXPORT void Py_SetProgramName(const wchar_t*) {
@@ -152,15 +165,13 @@ PYTHON_EXPORT void Py_InitializeEx(int signalHandlers) {
         log("Fatal Python error: failed to get the Python codec of the filesystem encoding");
         std::exit(1);
     }
-    char workingFolder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, workingFolder);
     std::string environment;
     for (const std::string& entry : pythonVariables())
         environment += " " + entry;
     log(std::string(signalHandlers ? "start with signal handlers" : "start") + " in " +
-        shown(workingFolder) + " with" + environment);
-    std::string home = variable("PYTHONHOME");
-    if (!home.empty() && !isFolder(home + "\\Lib")) {
+        shown(workingFolder()) + " with" + environment);
+    std::string environmentHome = variable("PYTHONHOME");
+    if (!environmentHome.empty() && !isFolder(environmentHome + "\\Lib")) {
         log("Fatal Python error: no standard library in PYTHONHOME");
         std::exit(1);
     }
@@ -170,7 +181,7 @@ PYTHON_EXPORT void Py_InitializeEx(int signalHandlers) {
         searchPath.push_back(makeText(path.substr(start, end - start)));
         start = end + 1;
     }
-    searchPath.push_back(makeText("Lib"));
+    searchPath.push_back(makeText(home.empty() ? "Lib" : home + "\\Lib"));
     initialized = true;
 }
 
