@@ -1,7 +1,8 @@
 // Stands for the game in the tests of the Windows update check: runs the check once as the game
-// does at start-up, with each message box written to standard output ("box: <title>: <text>")
-// instead of shown, so a test can follow it under Wine without a display. Like the game, it is
-// also the update script's process when the check starts it so.
+// does at start-up (the script started ahead of it when the files allow), with each message box
+// written to standard output ("box: <title>: <text>") instead of shown, so a test can follow it
+// under Wine without a display. Like the game, it is also the update script's process when the
+// check starts it so.
 // Platform: Windows (cross-built with mingw-w64).
 #include <windows.h>
 
@@ -33,6 +34,8 @@ int main() {
     int scriptStatus = 0;
     if (runUpdateScriptProcess(scriptStatus))
         return scriptStatus;
+    // As the game: the script starts ahead of the check when nothing is left to ask.
+    startUpdateScriptEarly();
     checkForUpdates();
     std::printf("update check over\n");
     return 0;
