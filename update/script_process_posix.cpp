@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -57,6 +58,39 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// The file names of the runtime library of one version; before 3.8 the name carried the ABI
+// flag "m".
+std::vector<std::string> libraryNames(int minor) {
+    std::string name = "libpython3." + std::to_string(minor);
+    if (minor < 8)
+        return {name + ".so.1.0", name + "m.so.1.0"};
+    return {name + ".so.1.0"};
+}
+
+// The folders the dynamic loader searches for a library named without a folder, in its order:
+// LD_LIBRARY_PATH's, the program's own and the system's.
+std::vector<std::string> loaderFolders() {
+    std::vector<std::string> folders;
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    Dl_serinfo size;
+    if (!program || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return folders;
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *info = size;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+        for (unsigned int i = 0; i < info->dls_cnt; ++i)
+            folders.emplace_back(info->dls_serpath[i].dls_name);
+    return folders;
+}
+
+bool inAnyFolder(const std::vector<std::string>& folders, const std::string& name) {
+    for (const std::string& folder : folders)
+        if (isFile(folder + "/" + name))
+            return true;
+    return false;
+}
+
 // The file the opened library was loaded from, with every link resolved.
 std::string libraryFile() {
     link_map* map = nullptr;
@@ -98,15 +132,20 @@ std::wstring decodedName(const std::string& name) {
 } // namespace
 
 bool openPythonLibrary() {
-    for (int minor = newestMinorVersion; !library && minor >= oldestMinorVersion; --minor) {
-        // Global, since the runtime's extension modules (sockets, ssl) find its symbols there.
-        std::string name = "libpython3." + std::to_string(minor);
-        library = dlopen((name + ".so.1.0").c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (!library && minor < 8) // before 3.8 the library's name carried the ABI flag "m"
-            library = dlopen((name + "m.so.1.0").c_str(), RTLD_NOW | RTLD_GLOBAL);
-        if (library)
-            libraryMinorVersion = minor;
-    }
+    // A name that is nowhere costs the loader a millisecond or so to give up on, and most of the
+    // versions tried are nowhere: first only the names whose file lies in a folder the loader
+    // searches are handed to it; only when there is none, every name, for the loader's cache
+    // may know of a library in a folder of its own configuration.
+    std::vector<std::string> folders = loaderFolders();
+    for (bool onlyFound : {true, false})
+        for (int minor = newestMinorVersion; !library && minor >= oldestMinorVersion; --minor)
+            for (const std::string& name : libraryNames(minor))
+                if (!library && (!onlyFound || inAnyFolder(folders, name))) {
+                    // Global, since the runtime's extension modules (sockets, ssl) find its
+                    // symbols there.
+                    library = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+                    libraryMinorVersion = minor;
+                }
     return library != nullptr;
 }
 
