@@ -32,11 +32,6 @@ PythonHome pythonHome();
 std::vector<std::string> processArguments();
 std::vector<std::string> processEnvironment();
 
-// The first byte of a plain file, named relative to the working folder, read without waiting:
-// false when the name is no plain file that can be opened for reading (missing, a folder, a pipe
-// or a device). firstByte is -1 for an empty file.
-bool peekPlainFile(const char* name, int& firstByte);
-
 // A child process, from its start until it has been waited for: the process id on Linux, the
 // process handle on Windows; 0 for none.
 struct ChildProcess {

@@ -10,7 +10,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -183,19 +182,6 @@ std::vector<std::string> processEnvironment() {
     for (char** entry = environ; entry && *entry; ++entry)
         environment.emplace_back(*entry);
     return environment;
-}
-
-bool peekPlainFile(const char* name, int& firstByte) {
-    int file = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    struct stat status;
-    unsigned char byte = 0;
-    bool plain = fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    ssize_t got = plain ? read(file, &byte, 1) : -1;
-    close(file);
-    firstByte = got == 1 ? byte : -1;
-    return plain && got >= 0;
 }
 
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,

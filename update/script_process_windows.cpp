@@ -198,22 +198,6 @@ std::vector<std::string> processEnvironment() {
     return environment;
 }
 
-bool peekPlainFile(const char* name, int& firstByte) {
-    HANDLE file =
-        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    unsigned char first = 0;
-    DWORD got = 0;
-    bool plain = GetFileType(file) == FILE_TYPE_DISK &&
-                 !(GetFileAttributesA(name) & FILE_ATTRIBUTE_DIRECTORY) &&
-                 ReadFile(file, &first, 1, &got, nullptr);
-    CloseHandle(file);
-    firstByte = got == 1 ? first : -1;
-    return plain;
-}
-
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& folder) {

@@ -177,13 +177,15 @@ void tellScriptAnswer(ScriptAnswer answer) {
 ScriptRun earlyRun;
 
 // Whether the check will run the script with no question asked: the settings file begins with
-// "1", and the marker is there or the Python folders are. Only plain files count, read without
-// waiting, so that a look never holds the start; anything else is left to the check itself.
+// "1", and the marker is there or the Python folders are. The files are looked at as the check
+// looks at them, so that the look never waits either.
 bool scriptRunsWithoutAsking() {
-    int first = -1;
-    if (!peekPlainFile(settingsFileName, first) || first != '1')
+    std::FILE* file = openSettingsFile(settingsFileName, "r");
+    if (!file)
         return false;
-    return peekPlainFile(markerFileName, first) || pythonFoldersPresent();
+    int first = std::fgetc(file);
+    std::fclose(file);
+    return first == '1' && (markerPresent() || pythonFoldersPresent());
 }
 
 } // namespace
