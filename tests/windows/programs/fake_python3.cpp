@@ -12,9 +12,9 @@
 // Like the real runtime it reads the environment: PYTHONPATH's folders go on the search path,
 // and a PYTHONHOME without a Lib folder ends the start. Its search path then holds the Lib folder
 // of the home set with Py_SetPythonHome, or else the relative folder "Lib", which a real runtime
-// that finds no home of its own looks in, relative to the working folder. The "script" is the first checkpy3.py along the search path; its first word
-// says what checkVersion does: a number is its answer, "raise" raises, "nofunction" means the
-// module has no checkVersion.
+// that finds no home of its own looks in, relative to the working folder. The "script" is the
+// first checkpy3.py along the search path; its first word says what checkVersion does: a number
+// is its answer, "raise" raises, "nofunction" means the module has no checkVersion.
 #include <windows.h>
 
 #include <algorithm>
