@@ -408,7 +408,7 @@ TEST(TallyvexSave, AFileThatBecameAPipeOrUnreadableIsNotWritten) {
         std::string file = folder / "scores.dat";
         writeFile(file, sampleFile);
         if (geteuid() == 0) {
-            chown(file.c_str(), nobodyId, nobodyId);
+            ASSERT_EQ(chown(file.c_str(), nobodyId, nobodyId), 0);
         }
         // The table is listed once the file was loaded.
         Midway midway{"3 - Quit\n",
