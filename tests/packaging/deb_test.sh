@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The .deb that CPack makes of this build: it holds exactly what `cmake --install` puts, under
-# /usr; it depends on the packages of the libraries its programs link and on the GL library and
-# the font the game needs, no more, and it recommends the Python library, which the game loads
-# only at run time. It is packed under umask 0000, which must leave nothing in it writable by
-# other users.
+# The .deb that CPack makes of this build: it holds what `cmake --install` puts, under /usr, with
+# the commands in /usr/games and Debian's copyright file and changelog; it depends on the
+# packages of the libraries its programs link and on the GL library and the font the game needs,
+# no more, and it recommends the Python library, which the game loads only at run time. Its
+# programs are hardened and stripped, with their debug symbols in the -dbgsym package beside it,
+# and lintian, run as an ordinary user, finds no error or warning in it and notes only what
+# packaging/debian/lintian-notes.txt lists. It is packed under umask 0000, which must leave
+# nothing in it writable by other users.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake of the build>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 umask 0000
@@ -14,7 +17,9 @@ check_modes "the .deb's data" < <(dpkg-deb -c "$DEB" | awk '{ print $1, $6 }')
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "dpkg-deb cannot unpack $DEB"
 [ "$(ls -A "$WORK/root")" = usr ] || fail "the package puts files outside /usr: $(ls -A "$WORK/root")"
-check_installed_tree "$WORK/root/usr"
+check_installed_tree "$WORK/root/usr" games share/doc/brinx/changelog.Debian.gz \
+    share/doc/brinx/copyright share/lintian/overrides/brinx
+PROGRAMS=(usr/libexec/brinx/brinx usr/games/tallyvex)
 
 field() {
     dpkg-deb -f "$DEB" "$1"
@@ -36,7 +41,7 @@ library_packages() {
     fail "not package brinx in section games: $(field Package), $(field Section)"
 
 sonames=()
-for program in usr/lib/brinx/brinx usr/bin/tallyvex; do
+for program in "${PROGRAMS[@]}"; do
     sonames+=($(readelf -d "$WORK/root/$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'))
 done
 holders=$(library_packages "${sonames[@]}")
@@ -54,3 +59,53 @@ field Recommends | names | grep -qx "$python" ||
 ! field Depends | names | grep -q '^libpython' ||
     fail "Depends names Python, which the game loads only at run time: $(field Depends)"
 note "Recommends: $python, which Depends does not name"
+
+# Debian's machine-readable copyright file: the holder and the year, and no licence granted.
+COPYRIGHT="$WORK/root/usr/share/doc/brinx/copyright"
+head -n1 "$COPYRIGHT" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+grep -Eqx 'Copyright: [0-9]{4} The Brinx developers' "$COPYRIGHT" &&
+    grep -q 'No licence is granted' "$COPYRIGHT" ||
+    fail "the copyright file does not name the holder and year and say that no licence is granted"
+zcat "$WORK/root/usr/share/doc/brinx/changelog.Debian.gz" | head -n1 |
+    grep -q "^brinx ($(field Version)) " || fail "the changelog's first entry is not this version"
+note "copyright in Debian's format, changelog of version $(field Version)"
+
+# Hardened as Debian's own programs are. Control-flow protection is left out: Debian 12's C
+# runtime start files carry none, so no program built on it has it.
+hardening-check --nocfprotection "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/hardening.log" ||
+    fail "hardening-check: $(cat "$WORK/hardening.log")"
+note "hardening-check passes both programs"
+
+# Stripped, with the symbols in the -dbgsym package under the program's build id.
+DBGSYM=("$WORK"/out/brinx-dbgsym_*.ddeb)
+[ -f "${DBGSYM[0]}" ] || fail "no -dbgsym package beside the .deb"
+dpkg-deb -x "${DBGSYM[0]}" "$WORK/dbgsym" || fail "dpkg-deb cannot unpack ${DBGSYM[0]}"
+for program in "${PROGRAMS[@]}"; do
+    ! readelf -S "$WORK/root/$program" | grep -q '\.debug_info' || fail "$program is not stripped"
+    id=$(readelf -n "$WORK/root/$program" | sed -n 's/.*Build ID: //p')
+    symbols="$WORK/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+    readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info' ||
+        fail "no debug symbols of $program in the -dbgsym package"
+done
+note "both programs stripped, their debug symbols in $(basename "${DBGSYM[0]}")"
+
+# lintian, as an ordinary user (it refuses nothing as root, but a distribution runs it so).
+NOTES="$(dirname "${BASH_SOURCE[0]}")/../../packaging/debian/lintian-notes.txt"
+chmod a+rx "$WORK" "$WORK/out" && chmod a+r "$DEB"
+mkdir -m 1777 "$WORK/lint"
+lint=(lintian --pedantic --display-info --show-overrides --fail-on none "$DEB")
+if [ "$(id -u)" = 0 ]; then
+    lint=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$WORK/lint" "${lint[@]}")
+fi
+(cd "$WORK/lint" && TMPDIR="$WORK/lint" "${lint[@]}") >"$WORK/lintian.log" 2>&1 ||
+    fail "lintian failed: $(cat "$WORK/lintian.log")"
+! grep -q '^[EW]: ' "$WORK/lintian.log" || fail "lintian finds errors or warnings: $(cat "$WORK/lintian.log")"
+# The package's one override shows that lintian looked at it.
+grep -q '^O: brinx: initial-upload-closes-no-bugs' "$WORK/lintian.log" ||
+    fail "lintian did not check the package: $(cat "$WORK/lintian.log")"
+for tag in $(sed -n 's/^[IOPX]: brinx: \([^ ]*\).*/\1/p' "$WORK/lintian.log" | sort -u); do
+    grep -q "^$tag" "$NOTES" ||
+        fail "lintian notes $tag, which lintian-notes.txt does not list: $(cat "$WORK/lintian.log")"
+done
+note "lintian: no error or warning, and only the notes lintian-notes.txt lists"

@@ -3,7 +3,9 @@
 #   WORK                              a temporary folder, removed when the script ends
 #   fail MESSAGE / note MESSAGE       end the test failed / report a check passed
 #   make_package CPACK CONFIG EXT     packs with CPack into $WORK/out; PACKAGE is the one .EXT made
-#   check_installed_tree PREFIX       the files `cmake --install` puts under PREFIX, checked
+#   check_installed_tree PREFIX [COMMANDS [FILE...]]
+#                                     the files `cmake --install` puts under PREFIX, checked, with
+#                                     the commands in COMMANDS (bin unless given) and FILE... more
 #   check_modes WHAT                  lines "MODE PATH" on standard input (MODE as ls shows it):
 #                                     folders and programs rwxr-xr-x, other files rw-r--r--
 
@@ -34,25 +36,30 @@ check_modes() {
     local wrong
     wrong=$(awk '$1 ~ /^l/ { next }
         $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
-        $2 ~ /(^|\/)(bin\/tallyvex|lib\/brinx\/brinx)$/ { if ($1 != "-rwxr-xr-x") print; next }
+        $2 ~ /(^|\/)((bin|games)\/tallyvex|libexec\/brinx\/brinx)$/ { if ($1 != "-rwxr-xr-x") print; next }
         $1 != "-rw-r--r--" { print }')
     [ -z "$wrong" ] || fail "$1 under umask 0000 has other modes than 0755 and 0644:"$'\n'"$wrong"
     note "$1 under umask 0000: folders and programs 0755, data 0644, nothing writable by others"
 }
 
 check_installed_tree() {
-    local prefix=$1 size
-    diff -u "$INSTALLED_FILES" <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) ||
+    local prefix=$1 commands=${2:-bin} size file
+    shift $(($# < 2 ? $# : 2))
+    diff -u <({
+        sed "s|^bin/|$commands/|" "$INSTALLED_FILES"
+        for file in "$@"; do echo "$file"; done
+    } | LC_ALL=C sort) <(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) ||
         fail "the installed files differ from the list"
     note "every file in its place and no other"
 
     # The command is a relative link to the game in its own folder, beside the update script.
-    [ "$(readlink "$prefix/bin/brinx")" = ../lib/brinx/brinx ] ||
-        fail "bin/brinx is not a link to ../lib/brinx/brinx: $(readlink "$prefix/bin/brinx")"
-    [ -x "$prefix/bin/brinx" ] && [ -x "$prefix/bin/tallyvex" ] || fail "a program is not executable"
-    grep -q '^def checkVersion(' "$prefix/lib/brinx/checkpy3.py" ||
+    [ "$(readlink "$prefix/$commands/brinx")" = ../libexec/brinx/brinx ] ||
+        fail "$commands/brinx is not a link to ../libexec/brinx/brinx: $(readlink "$prefix/$commands/brinx")"
+    [ -x "$prefix/$commands/brinx" ] && [ -x "$prefix/$commands/tallyvex" ] ||
+        fail "a program is not executable"
+    grep -q '^def checkVersion(' "$prefix/libexec/brinx/checkpy3.py" ||
         fail "the update script has no checkVersion"
-    note "bin/brinx links to lib/brinx/brinx, beside checkpy3.py"
+    note "$commands/brinx links to libexec/brinx/brinx, beside checkpy3.py"
 
     for size in 16 32 48 64 128 256; do
         [ "$(identify -format '%m %wx%h' "$prefix/share/icons/hicolor/${size}x${size}/apps/brinx.png")" = \
