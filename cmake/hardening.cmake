@@ -12,7 +12,8 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 
 if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # The linker's time stamp would make every build's programs differ.
+    # The linker's time stamp would make every build's programs differ. (Stripping for the .zip
+    # stamps them again, with SOURCE_DATE_EPOCH, the time of the last commit.)
     add_link_options(-Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
                      -Wl,--no-insert-timestamp)
     return()

@@ -49,9 +49,11 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libpython${Python3_VERSION_MAJOR}.${Python3_
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 include(CPack)
 
-# Both packers read SOURCE_DATE_EPOCH for every time stamp they write.
+# Both packers read SOURCE_DATE_EPOCH for every time stamp they write, and run under umask 022:
+# the folders CPack makes for the .deb take their modes from it, whatever the caller's umask.
 set(BRINX_PACKAGES_DIR ${PROJECT_BINARY_DIR}/packages)
-set(BRINX_CPACK ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINX_SOURCE_DATE_EPOCH}
+set(BRINX_CPACK sh -c "umask 022 && exec \"$@\"" cpack
+                ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${BRINX_SOURCE_DATE_EPOCH}
                 ${CMAKE_CPACK_COMMAND})
 add_custom_target(packages
     COMMAND ${BRINX_CPACK} --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -B ${BRINX_PACKAGES_DIR}

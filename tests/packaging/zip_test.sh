@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows .zip that CPack makes of the cross-build: one folder named like the archive holding
-# both programs, the update script and a readme with Windows line ends, and nothing else.
+# both programs, the update script and a readme with Windows line ends, and nothing else. Both
+# programs load at a random address anywhere in the 64-bit range (ASLR with high entropy) and
+# never run their data (DEP).
 # Usage: zip_test.sh <cmake> <cpack> <CPackConfig.cmake of the Windows build>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
@@ -21,3 +23,12 @@ grep -q '^def checkVersion(' "$WORK/x/$TOP/checkpy3.py" || fail "the update scri
 ! grep -qv $'\r$' "$WORK/x/$TOP/readme.txt" && grep -q checkpy3.py "$WORK/x/$TOP/readme.txt" ||
     fail "readme.txt lacks Windows line ends or does not name the update script"
 note "Windows programs, the update script and a readme with Windows line ends"
+
+OBJDUMP=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
+for exe in brinx.exe tallyvex.exe; do
+    header=$("$OBJDUMP" -p "$WORK/x/$TOP/$exe") || fail "objdump cannot read $exe"
+    for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+        grep -q "^[[:space:]]*$flag\$" <<<"$header" || fail "$exe lacks $flag"
+    done
+done
+note "both programs with ASLR (high entropy) and DEP"
