@@ -106,14 +106,32 @@ bool markerPresent() {
 }
 #endif
 
-// The first start in this folder: asks whether to check for updates and writes the answer,
-// "1" or "0" with no line end. Ends the process when the file cannot be created.
-void askAndRememberCheckSetting() {
-    std::FILE* file = openSettingsFile(settingsFileName, "w");
+// Whether the settings file can be made in the working folder, found by making it as it will be
+// written: a file that was not there before is taken away again, so nothing stands in its place
+// while the question is up.
+bool canCreate(const char* name) {
+    bool existed = osFileKind(name) != FileKind::Missing;
+    std::FILE* file = openSettingsFile(name, "w");
     if (!file)
+        return false;
+    std::fclose(file);
+    if (!existed)
+        std::remove(name);
+    return true;
+}
+
+// The first start in this folder: asks whether to check for updates and writes the answer,
+// "1" or "0" with no line end. Ends the process when the file cannot be created. The file is
+// written whole once the question is answered, so a game ended while the question is up leaves
+// none, and the next start asks again.
+void askAndRememberCheckSetting() {
+    if (!canCreate(settingsFileName))
         fatalError(settingsFileFatalText);
     int answer =
         osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
+    std::FILE* file = openSettingsFile(settingsFileName, "w");
+    if (!file)
+        fatalError(settingsFileFatalText);
     std::fprintf(file, "%s", answer == msg::idYes ? "1" : "0");
     std::fclose(file);
 }

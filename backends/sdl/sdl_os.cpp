@@ -1,6 +1,7 @@
 // The Linux backend of the operating-system interface, over SDL2: the window and its OpenGL
 // context, SDL events translated into the game's Windows messages, message boxes, the pointer,
-// the counter and files. Glyph bitmaps come from FreeType (glyph_lists.cpp).
+// the counter, files and the signals that end a session. Glyph bitmaps come from FreeType
+// (glyph_lists.cpp).
 #include "backends/portable/portable_os.h"
 #include "backends/sdl/glyph_lists.h"
 #include "backends/sdl/window_icon.h"
@@ -11,6 +12,11 @@
 
 #include <SDL.h>
 
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +29,65 @@ struct SdlState {
 };
 
 SdlState sdl;
+
+// The signals that end a session: SIGTERM (kill, timeout, a desktop session that ends), SIGINT
+// (Ctrl+C in the terminal) and SIGHUP (the terminal closed). During the frame loop one closes
+// the game as the close button does, at the next look at the queue, so a save under way ends
+// first. A message box waits for its answer in calls that no signal ends, so while one is up the
+// signal ends the game at once by its own default action: no file is being written then, and
+// the box's own process (SDL shows it from a child) ends with the game.
+constexpr int endSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile std::sig_atomic_t endSignal = 0; // the signal that asked for the end, 0 while none did
+volatile std::sig_atomic_t boxShown = 0;
+bool endQueued = false;
+pid_t gameProcess = 0;
+
+[[noreturn]] void endBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    _exit(128 + signal); // the signal was blocked: not reached otherwise
+}
+
+void onEndSignal(int signal) {
+    if (boxShown) {
+        // Blocked while its handler runs: the signal ends the process as soon as this returns.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    endSignal = signal;
+}
+
+// In the box's own process, forked by SDL: it ends when the game does.
+void onFork() {
+    if (!boxShown)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != gameProcess)
+        _exit(0); // the game ended before the line above
+}
+
+// Takes the end signals that still have their default action (one ignored, as under nohup,
+// stays ignored), in place of SDL's handlers, which only queue a quit event.
+void takeEndSignals() {
+    static bool taken = false;
+    if (taken)
+        return;
+    taken = true;
+    gameProcess = getpid();
+    pthread_atfork(nullptr, nullptr, onFork);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    for (int signal : endSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = onEndSignal;
+        sigemptyset(&handler.sa_mask);
+        handler.sa_flags = SA_RESTART;
+        sigaction(signal, &handler, nullptr);
+    }
+}
 
 // Windows' WM_ACTIVATE low words.
 constexpr uint64_t inactive = 0;
@@ -206,7 +271,7 @@ void translateEvent(const SDL_Event& event) {
         translateWindowEvent(event.window);
         break;
     case SDL_QUIT:
-        // A termination signal closes the game like the close button.
+        // The last window closed: the game closes as for the close button.
         queueMessage(msg::wmClose, 0);
         break;
     default:
@@ -261,6 +326,10 @@ int64_t osCounter() {
 // SDL's events are translated into the program's own queue, one poll at a time, only while the
 // queue is empty.
 bool osPeekMessage(OsMessage& message) {
+    if (endSignal && !endQueued) {
+        endQueued = true;
+        queueMessage(msg::wmClose, 0);
+    }
     SDL_Event event;
     while (!messageQueued() && sdl.videoStarted && SDL_PollEvent(&event))
         translateEvent(event);
@@ -298,7 +367,13 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
     box.numbuttons = yesNo ? 2 : 1;
     box.buttons = yesNo ? yesNoButtons : okButton;
     int answer = 0;
-    if (SDL_ShowMessageBox(&box, &answer) != 0 || answer <= 0) {
+    // Marked first: a signal from here on ends the game at once, one that came before is seen.
+    boxShown = 1;
+    if (endSignal)
+        endBySignal(endSignal);
+    int shown = SDL_ShowMessageBox(&box, &answer);
+    boxShown = 0;
+    if (shown != 0 || answer <= 0) {
         // No box could be shown, or it was closed without a button: the answer of Escape.
         std::fprintf(stderr, "Brinx: %s: %s\n", title, text);
         return yesNo ? msg::idNo : msg::idOk;
@@ -322,6 +397,7 @@ std::string osExecutableFolder() {
 }
 
 bool osOpenWindow(GameWindow& window, int width, int height, const char* title) {
+    takeEndSignals();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Brinx: cannot open a window (no display?): %s\n", SDL_GetError());
         return false;
