@@ -1,5 +1,6 @@
 # Installs the Debian packages Brinx and its tests need, only those that are missing.
-# Sourced by play.sh and test.sh; safe to run again.
+# Sourced by play.sh and test.sh; run on its own (`bash scripts/deps.sh`) it only installs them.
+# Safe to run again.
 brinx_packages=(
     build-essential cmake pkg-config
     libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation2
@@ -21,7 +22,14 @@ install_missing_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]}" >&2
+            echo "Install them as root, from this folder: su -c 'bash scripts/deps.sh'" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     # With their recommended packages: Wine, for one, draws the game's window only with the X and
@@ -53,3 +61,8 @@ build_brinx_sanitized() {
     build_brinx_in build-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DBRINX_SANITIZE=ON
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    install_missing_packages
+fi
