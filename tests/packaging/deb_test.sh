@@ -71,6 +71,11 @@ zcat "$WORK/root/usr/share/doc/brinx/changelog.Debian.gz" | head -n1 |
     grep -q "^brinx ($(field Version)) " || fail "the changelog's first entry is not this version"
 note "copyright in Debian's format, changelog of version $(field Version)"
 
+README="$(dirname "${BASH_SOURCE[0]}")/../../README.md"
+grep -qF "./build/packages/$(basename "$DEB")" "$README" ||
+    fail "the README does not name the package $(basename "$DEB")"
+note "the README names $(basename "$DEB")"
+
 # Hardened as Debian's own programs are. Control-flow protection is left out: Debian 12's C
 # runtime start files carry none, so no program built on it has it.
 hardening-check --nocfprotection "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/hardening.log" ||

@@ -24,6 +24,11 @@ grep -q '^def checkVersion(' "$WORK/x/$TOP/checkpy3.py" || fail "the update scri
     fail "readme.txt lacks Windows line ends or does not name the update script"
 note "Windows programs, the update script and a readme with Windows line ends"
 
+README="$(dirname "${BASH_SOURCE[0]}")/../../README.md"
+grep -qF "build/packages/$TOP.zip" "$README" && grep -qF "\`$TOP\\\`" "$README" ||
+    fail "the README does not name $TOP.zip and its folder $TOP\\"
+note "the README names $TOP.zip and its folder"
+
 OBJDUMP=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
 for exe in brinx.exe tallyvex.exe; do
     header=$("$OBJDUMP" -p "$WORK/x/$TOP/$exe") || fail "objdump cannot read $exe"
