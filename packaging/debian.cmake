@@ -47,6 +47,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libpython${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/dbgsym_md5sums.cmake)
 include(CPack)
 
 # Both packers read SOURCE_DATE_EPOCH for every time stamp they write, and run under umask 022:

@@ -1,0 +1,20 @@
+# Run by CPack once the packages are made: the -dbgsym package's md5sums, which CPack (of CMake
+# 3.25) writes with the absolute paths of its staging folder, get the paths relative to the
+# package's root that dpkg reads, and the package is made again from its own contents with
+# dpkg-deb, so it is the same from any build folder. The symbol files are data: mode 0644.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    if(NOT package MATCHES "\\.ddeb$")
+        continue()
+    endif()
+    set(tree ${package}.contents)
+    file(REMOVE_RECURSE ${tree})
+    execute_process(COMMAND dpkg-deb --raw-extract ${package} ${tree} COMMAND_ERROR_IS_FATAL ANY)
+    file(READ ${tree}/DEBIAN/md5sums sums)
+    string(REGEX REPLACE "  [^\n]*/usr/lib/debug/" "  usr/lib/debug/" sums "${sums}")
+    file(WRITE ${tree}/DEBIAN/md5sums "${sums}")
+    file(GLOB_RECURSE symbols ${tree}/usr/*.debug)
+    file(CHMOD ${symbols} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package}
+                    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    file(REMOVE_RECURSE ${tree})
+endforeach()
