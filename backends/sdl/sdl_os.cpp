@@ -367,6 +367,8 @@ int osMessageBox(const char* text, const char* title, unsigned style) {
     box.numbuttons = yesNo ? 2 : 1;
     box.buttons = yesNo ? yesNoButtons : okButton;
     int answer = 0;
+    // A box can come before the window (a data folder that cannot be used).
+    takeEndSignals();
     // Marked first: a signal from here on ends the game at once, one that came before is seen.
     boxShown = 1;
     if (endSignal)

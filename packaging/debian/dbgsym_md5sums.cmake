@@ -1,7 +1,7 @@
 # Run by CPack once the packages are made: the -dbgsym package's md5sums, which CPack (of CMake
 # 3.25) writes with the absolute paths of its staging folder, get the paths relative to the
 # package's root that dpkg reads, and the package is made again from its own contents with
-# dpkg-deb, so it is the same from any build folder. The symbol files are data: mode 0644.
+# dpkg-deb, so it is the same from any build folder.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     if(NOT package MATCHES "\\.ddeb$")
         continue()
@@ -12,8 +12,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ ${tree}/DEBIAN/md5sums sums)
     string(REGEX REPLACE "  [^\n]*/usr/lib/debug/" "  usr/lib/debug/" sums "${sums}")
     file(WRITE ${tree}/DEBIAN/md5sums "${sums}")
+    # The symbol files are data, and dpkg-deb takes the control folder only with mode 0755.
     file(GLOB_RECURSE symbols ${tree}/usr/*.debug)
-    file(CHMOD ${symbols} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(GLOB control ${tree}/DEBIAN/*)
+    file(CHMOD ${symbols} ${control} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    file(CHMOD ${tree}/DEBIAN PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                          GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     execute_process(COMMAND dpkg-deb --root-owner-group --build ${tree} ${package}
                     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
     file(REMOVE_RECURSE ${tree})
