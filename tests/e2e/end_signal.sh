@@ -4,14 +4,26 @@
 # start asks again), behind the Python folder warning (the answer already given stays whole, and
 # no marker is written), and in the frame loop, where it closes the game as the close button
 # does, with status 0.
-# Usage: end_signal.sh <brinx executable>
+# Usage: end_signal.sh <brinx executable> [seconds allowed, 1 unless given]
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
+ALLOWED=${2:-1}
 
-# Sends SIGTERM and expects the game gone within a second, with the given status.
+# Whether the time allowed has passed since the given moment ($EPOCHREALTIME, in seconds).
+allowed_time_passed() {
+    awk -v now="$EPOCHREALTIME" -v start="$1" -v allowed="$ALLOWED" \
+        'BEGIN { exit !(now - start >= allowed) }'
+}
+
+# Sends SIGTERM and expects the game gone within the time allowed, with the given status.
 end_with_sigterm() {
+    local start=$EPOCHREALTIME
     kill -TERM "$GAME_PID"
-    wait_for_exit 1 || fail "the game still runs a second after SIGTERM"
+    while game_running; do
+        allowed_time_passed "$start" && fail "the game still runs $ALLOWED s after SIGTERM"
+        sleep 0.05
+    done
+    wait_for_exit 1
     [ "$GAME_STATUS" = "$1" ] || fail "the game ended with status $GAME_STATUS, not $1"
 }
 
