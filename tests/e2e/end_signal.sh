@@ -2,8 +2,8 @@
 # SIGTERM ends the game within a second at any point, leaving every file whole: behind the
 # first start's question (the box's window goes too, and no settings file is left, so the next
 # start asks again), behind the Python folder warning (the answer already given stays whole, and
-# no marker is written), and in the frame loop, where it closes the game as the close button
-# does, with status 0.
+# no marker is written), while the game waits for an update script that takes its time, and in
+# the frame loop, where it closes the game as the close button does, with status 0.
 # Usage: end_signal.sh <brinx executable> [seconds allowed, 1 unless given]
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
@@ -45,6 +45,18 @@ end_with_sigterm 143
 [ "$(cat "$GAME_DIR/check_for_updates.txt")" = 1 ] || fail "the answer Yes was not kept whole"
 [ ! -e "$GAME_DIR/dirCheckFile.txt" ] || fail "dirCheckFile.txt written behind the warning"
 note "behind the folder warning: ended by SIGTERM, the answer kept whole, no marker"
+
+rm -rf "$GAME_DIR"
+make_game_folder 1
+mkdir "$GAME_DIR/Lib" "$GAME_DIR/DLLs"
+cp "$BRINX" "$GAME_DIR/brinx"
+printf 'import time\ndef checkVersion(name, version):\n    time.sleep(60)\n    return 1\n' \
+    >"$GAME_DIR/checkpy3.py"
+start_game "$GAME_DIR/brinx"
+wait_for_window Brinx >/dev/null || fail "no Brinx window"
+wait_until 10 pgrep -P "$GAME_PID" >/dev/null || fail "no update script's process"
+end_with_sigterm 143
+note "while the update script runs: ended by SIGTERM"
 
 rm -rf "$GAME_DIR"
 open_field "$BRINX"
