@@ -77,8 +77,11 @@ grep -qF "./build/packages/$(basename "$DEB")" "$README" ||
 note "the README names $(basename "$DEB")"
 
 # Hardened as Debian's own programs are. Control-flow protection is left out: Debian 12's C
-# runtime start files carry none, so no program built on it has it.
-hardening-check --nocfprotection "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/hardening.log" ||
+# runtime start files carry none, so no program built on it has it. The sanitizer build checks
+# buffer calls with AddressSanitizer in place of the fortified functions.
+HARDENING_SKIPS=(--nocfprotection)
+[ -n "${BRINX_SANITIZED:-}" ] && HARDENING_SKIPS+=(--nofortify)
+hardening-check "${HARDENING_SKIPS[@]}" "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/hardening.log" ||
     fail "hardening-check: $(cat "$WORK/hardening.log")"
 note "hardening-check passes both programs"
 
