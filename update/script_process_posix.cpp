@@ -52,38 +52,6 @@ void restoreChildSignal() {
     childSignalChanged = false;
 }
 
-// While the game waits for the script it writes nothing of its own, so a signal that asks it to
-// end (a session that ends, Ctrl+C, the terminal closed) ends it at once by the signal's default
-// action, as behind a message box, rather than after the script's answer. A signal the game
-// ignores stays ignored; the game's own handling comes back once the wait is over.
-class EndSignalsAtDefault {
-  public:
-    EndSignalsAtDefault() {
-        for (std::size_t i = 0; i < std::size(signals_); ++i) {
-            struct sigaction current {};
-            if (sigaction(signals_[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
-                current.sa_handler == SIG_DFL)
-                continue;
-            struct sigaction standard {};
-            standard.sa_handler = SIG_DFL;
-            sigemptyset(&standard.sa_mask);
-            changed_[i] = sigaction(signals_[i], &standard, &game_[i]) == 0;
-        }
-    }
-    ~EndSignalsAtDefault() {
-        for (std::size_t i = 0; i < std::size(signals_); ++i)
-            if (changed_[i])
-                sigaction(signals_[i], &game_[i], nullptr);
-    }
-    EndSignalsAtDefault(const EndSignalsAtDefault&) = delete;
-    EndSignalsAtDefault& operator=(const EndSignalsAtDefault&) = delete;
-
-  private:
-    static constexpr int signals_[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction game_[std::size(signals_)]{};
-    bool changed_[std::size(signals_)] = {};
-};
-
 bool isFile(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -264,7 +232,6 @@ ProcessEnd waitForChild(ChildProcess& child) {
         return {ProcessEnd::Failed, 0};
     int status = 0;
     pid_t ended;
-    EndSignalsAtDefault endSignals;
     // Blocks until the child ends: no time limit, and nothing is looked at while it runs.
     while ((ended = waitpid(static_cast<pid_t>(child.id), &status, 0)) < 0 && errno == EINTR) {
     }

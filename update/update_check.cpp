@@ -15,6 +15,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -66,7 +67,33 @@ bool markerPresent() {
     std::fclose(marker);
     return true;
 }
+
+// Nothing on Windows can end the game between making a settings file and writing it.
+struct HeldEndSignals {
+    HeldEndSignals() {}
+};
 #else
+// While a settings file is made and written, the signals that end the game (a session that ends,
+// Ctrl+C, the terminal closed) wait, so the game never ends with an empty file in place of the
+// answer, which would turn the check off without asking again.
+class HeldEndSignals {
+  public:
+    HeldEndSignals() {
+        sigset_t endSignals;
+        sigemptyset(&endSignals);
+        sigaddset(&endSignals, SIGTERM);
+        sigaddset(&endSignals, SIGINT);
+        sigaddset(&endSignals, SIGHUP);
+        sigprocmask(SIG_BLOCK, &endSignals, &before_);
+    }
+    ~HeldEndSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    HeldEndSignals(const HeldEndSignals&) = delete;
+    HeldEndSignals& operator=(const HeldEndSignals&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
 // Opens a settings file for reading ("r") or writing ("w"), but only as a regular file: a pipe,
 // socket or device of that name counts as a file that cannot be opened, and opening never waits
 // for a pipe's other end. Writing never follows a link, so a link planted in a shared folder
@@ -110,6 +137,7 @@ bool markerPresent() {
 // written: a file that was not there before is taken away again, so nothing stands in its place
 // while the question is up.
 bool canCreate(const char* name) {
+    HeldEndSignals held;
     bool existed = osFileKind(name) != FileKind::Missing;
     std::FILE* file = openSettingsFile(name, "w");
     if (!file)
@@ -129,11 +157,16 @@ void askAndRememberCheckSetting() {
         fatalError(settingsFileFatalText);
     int answer =
         osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
-    std::FILE* file = openSettingsFile(settingsFileName, "w");
-    if (!file)
-        fatalError(settingsFileFatalText);
-    std::fprintf(file, "%s", answer == msg::idYes ? "1" : "0");
-    std::fclose(file);
+    {
+        HeldEndSignals held;
+        std::FILE* file = openSettingsFile(settingsFileName, "w");
+        if (file) {
+            std::fprintf(file, "%s", answer == msg::idYes ? "1" : "0");
+            std::fclose(file);
+            return;
+        }
+    }
+    fatalError(settingsFileFatalText);
 }
 
 // Whether the check is on for this start: only a first character "1" turns it on. A settings

@@ -33,12 +33,15 @@ SdlState sdl;
 // The signals that end a session: SIGTERM (kill, timeout, a desktop session that ends), SIGINT
 // (Ctrl+C in the terminal) and SIGHUP (the terminal closed). During the frame loop one closes
 // the game as the close button does, at the next look at the queue, so a save under way ends
-// first. A message box waits for its answer in calls that no signal ends, so while one is up the
-// signal ends the game at once by its own default action: no file is being written then, and
-// the box's own process (SDL shows it from a child) ends with the game.
+// first. Before the frame loop (the window opening, the update check with its questions and its
+// wait for the script, the table's load) and while a message box is up, the game waits in calls
+// that no signal ends and writes nothing that could be left half done (the settings file's one
+// write holds these signals back), so the signal ends the game at once by its own default
+// action; the box's own process (SDL shows it from a child) ends with the game.
 constexpr int endSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t endSignal = 0; // the signal that asked for the end, 0 while none did
 volatile std::sig_atomic_t boxShown = 0;
+volatile std::sig_atomic_t frameLoopRunning = 0; // from the frame loop's first look at the queue
 bool endQueued = false;
 pid_t gameProcess = 0;
 
@@ -49,7 +52,7 @@ pid_t gameProcess = 0;
 }
 
 void onEndSignal(int signal) {
-    if (boxShown) {
+    if (boxShown || !frameLoopRunning) {
         // Blocked while its handler runs: the signal ends the process as soon as this returns.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -326,6 +329,7 @@ int64_t osCounter() {
 // SDL's events are translated into the program's own queue, one poll at a time, only while the
 // queue is empty.
 bool osPeekMessage(OsMessage& message) {
+    frameLoopRunning = 1;
     if (endSignal && !endQueued) {
         endQueued = true;
         queueMessage(msg::wmClose, 0);
