@@ -18,8 +18,12 @@ view_selected() { mean_between "$WIN" 258 147 30 6 0.95 1; }
 xsession_start
 open_field "$BRINX"
 
-# Keypad 4 starts the crawler to the left: it ends the game on the left wall.
-press_until KP_Left game_over_band || fail "keypad 4 did not end a game on a wall"
+# Keypad 4 starts the crawler to the left: it ends the game on the left wall. The press is tried
+# again only until the head leaves its start cell: one more once the game is over would move the
+# menu, and on a busy machine the way to the wall can take longer than a try waits.
+head_left_start() { ! head_is_grey; }
+press_until KP_Left head_left_start || fail "keypad 4 did not start the crawler"
+wait_until 30 game_over_band || fail "keypad 4 did not end a game on a wall"
 head_at 20 300 || fail "keypad 4 did not take the crawler to the left wall"
 note "keypad 4 steers the crawler left"
 
@@ -30,7 +34,8 @@ press_until KP_Enter head_is_grey || fail "keypad Enter did not start a new game
 note "keypad 4 and Enter choose New Game"
 
 # Keypad 8 takes the crawler up to the top wall.
-press_until KP_Up game_over_band || fail "keypad 8 did not end a game on a wall"
+press_until KP_Up head_left_start || fail "keypad 8 did not start the crawler"
+wait_until 30 game_over_band || fail "keypad 8 did not end a game on a wall"
 head_at 400 580 || fail "keypad 8 did not take the crawler to the top wall"
 note "keypad 8 steers the crawler up"
 

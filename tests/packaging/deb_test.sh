@@ -78,7 +78,7 @@ note "the README names $(basename "$DEB")"
 
 # Hardened as Debian's own programs are. Control-flow protection is left out: Debian 12's C
 # runtime start files carry none, so no program built on it has it. The sanitizer build checks
-# buffer calls with AddressSanitizer in place of the fortified functions.
+# buffer calls with AddressSanitizer in place of the fortified functions (and lintian notes so).
 HARDENING_SKIPS=(--nocfprotection)
 [ -n "${BRINX_SANITIZED:-}" ] && HARDENING_SKIPS+=(--nofortify)
 hardening-check "${HARDENING_SKIPS[@]}" "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/hardening.log" ||
@@ -113,6 +113,7 @@ fi
 grep -q '^O: brinx: initial-upload-closes-no-bugs' "$WORK/lintian.log" ||
     fail "lintian did not check the package: $(cat "$WORK/lintian.log")"
 for tag in $(sed -n 's/^[IOPX]: brinx: \([^ ]*\).*/\1/p' "$WORK/lintian.log" | sort -u); do
+    [ -n "${BRINX_SANITIZED:-}" ] && [ "$tag" = hardening-no-fortify-functions ] && continue
     grep -q "^$tag" "$NOTES" ||
         fail "lintian notes $tag, which lintian-notes.txt does not list: $(cat "$WORK/lintian.log")"
 done

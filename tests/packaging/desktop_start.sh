@@ -51,8 +51,7 @@ press Up
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
 wait_until 10 game_over_band || fail "the wall did not end the game"
 type_text ab
-press Return
-wait_until 10 test -s "$DATA/highscores.dat" || fail "Submit wrote no highscores.dat in $DATA"
+press_until Return test -s "$DATA/highscores.dat" || fail "Submit wrote no highscores.dat in $DATA"
 note "Submit writes highscores.dat there too"
 
 press alt+F4
