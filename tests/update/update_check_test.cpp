@@ -389,26 +389,22 @@ TEST_F(UpdateCheck, AnEarlyStartWhoseAnswerIsNoLongerWantedIsEnded) {
 }
 
 TEST_F(UpdateCheck, TheEarlyLookNeverWaitsOnAPipe) {
+    auto looksWithoutWaiting = [] {
+        EXPECT_EXIT(
+            {
+                alarm(20);
+                startUpdateScriptEarly();
+                std::fprintf(stderr, "looked");
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "looked");
+    };
     ASSERT_EQ(mkfifo("check_for_updates.txt", 0600), 0);
-    EXPECT_EXIT(
-        {
-            alarm(20);
-            startUpdateScriptEarly();
-            std::fprintf(stderr, "looked");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "looked");
+    looksWithoutWaiting();
     fs::remove("check_for_updates.txt");
     writeFile("check_for_updates.txt", "1");
     ASSERT_EQ(mkfifo("dirCheckFile.txt", 0600), 0);
-    EXPECT_EXIT(
-        {
-            alarm(20);
-            startUpdateScriptEarly();
-            std::fprintf(stderr, "looked");
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "looked");
+    looksWithoutWaiting();
 }
 
 // ---- The settings file -----------------------------------------------------------------------
