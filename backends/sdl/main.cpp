@@ -31,7 +31,7 @@ const char* const helpText =
 const char* const versionText = "brinx " BRINX_VERSION "\n";
 
 // Prints a text and gives the exit status: 1 when it could not be written whole.
-int printText(const char* text) {
+int printInformation(const char* text) {
     bool written = std::fputs(text, stdout) >= 0;
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     if (!openStandardDescriptors())
         return 1;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
-        return printText(helpText);
+        return printInformation(helpText);
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
-        return printText(versionText);
+        return printInformation(versionText);
     if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
         std::string error;
         if (!enterDataFolder(error)) {
