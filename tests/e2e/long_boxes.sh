@@ -40,9 +40,7 @@ box_on_screen Warning
 answer_box Warning Escape
 WIN=$(wait_for_window Brinx) || fail "no Brinx window"
 wait_until 20 head_is_grey || fail "the game did not start after the warning"
-kill "$GAME_PID" 2>/dev/null
-wait "$GAME_PID" 2>/dev/null
-GAME_PID=""
+stop_game
 
 # A highscores.dat that is a folder cannot be written: Submit shows the write error.
 rm -rf "$GAME_DIR"

@@ -121,6 +121,13 @@ start_game() {
     GAME_PID=$!
 }
 
+# Ends the game started last, whatever it is doing, and waits for it.
+stop_game() {
+    kill "$GAME_PID" 2>/dev/null
+    wait "$GAME_PID" 2>/dev/null
+    GAME_PID=""
+}
+
 # The grey head on its start cell (400, 300): the frame loop runs and the crawler waits there.
 head_is_grey() {
     mean_between "$WIN" 397 297 6 6 0.7 0.9

@@ -29,12 +29,6 @@ remembered() {
         [ "$(stat -c %s "$GAME_DIR/check_for_updates.txt")" = 1 ]
 }
 
-stop_game() {
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-    GAME_PID=""
-}
-
 xsession_start
 
 # No: remembered, and the game starts with nothing more asked.

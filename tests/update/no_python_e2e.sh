@@ -56,9 +56,7 @@ expect_missing_then_play() {
     wait_until 10 eval '! head_is_grey' || fail "$1: the crawler did not move"
     game_running || fail "$1: the game ended"
     note "$1: the \"missing\" warning, then the game played"
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-    GAME_PID=""
+    stop_game
 }
 
 xsession_start

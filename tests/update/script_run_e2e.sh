@@ -82,9 +82,7 @@ expect_update_then_play() {
     wait_until 20 head_is_grey || fail "$name: the game did not start: no grey head at (400, 300)"
     game_running || fail "$name: the game ended"
     note "$name: \"Update Required\", then the game played"
-    kill "$GAME_PID" 2>/dev/null
-    wait "$GAME_PID" 2>/dev/null
-    GAME_PID=""
+    stop_game
 }
 
 xsession_start
