@@ -564,6 +564,21 @@ void reportBoxesAtExit() {
         std::fprintf(stderr, "box: %s: %s\n", box.title.c_str(), box.text.c_str());
 }
 
+// Runs the check in a child process, which it must end with status 1 after exactly the boxes
+// expected. With a time allowed, a check still waiting then is ended by SIGALRM.
+void expectFatalEnd(unsigned secondsAllowed = 0) {
+    EXPECT_EXIT(
+        {
+            if (secondsAllowed != 0) {
+                std::signal(SIGALRM, SIG_DFL);
+                alarm(secondsAllowed);
+            }
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+        },
+        testing::ExitedWithCode(1), "boxes as expected");
+}
+
 // The child is forked where the test stands, so the parent's tear-down clears its folders.
 using FatalError = UpdateCheck;
 
@@ -573,12 +588,7 @@ TEST_F(FatalError, WhenTheSettingsFileCannotBeCreated) {
     fs::create_directory("DLLs");
     writeScript(gameFolder, answersOne);
     expectedBeforeExit = {settingsFileFatal};
-    EXPECT_EXIT(
-        {
-            std::atexit(reportBoxesAtExit);
-            checkForUpdates();
-        },
-        testing::ExitedWithCode(1), "boxes as expected");
+    expectFatalEnd();
 }
 
 TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
@@ -587,12 +597,7 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
     writeScript(gameFolder, answersOne);
     scripted::script.answers = {msg::idYes};
     expectedBeforeExit = {foldersWarning, markerFileFatal};
-    EXPECT_EXIT(
-        {
-            std::atexit(reportBoxesAtExit);
-            checkForUpdates();
-        },
-        testing::ExitedWithCode(1), "boxes as expected");
+    expectFatalEnd();
 }
 
 // ---- Settings names that are no files ---------------------------------------------------------
@@ -644,14 +649,7 @@ class PlantedSettingsFile : public UpdateCheck, public testing::WithParamInterfa
 TEST_P(PlantedSettingsFile, EndsTheStartAtOnceWithTheFatalError) {
     plant("check_for_updates.txt", GetParam().planted, root / "elsewhere");
     expectedBeforeExit = {settingsFileFatal};
-    EXPECT_EXIT(
-        {
-            std::signal(SIGALRM, SIG_DFL); // a check still waiting after 10 s is ended by it
-            alarm(10);
-            std::atexit(reportBoxesAtExit);
-            checkForUpdates();
-        },
-        testing::ExitedWithCode(1), "boxes as expected");
+    expectFatalEnd(10);
     EXPECT_FALSE(fs::exists(root / "elsewhere"));
 }
 
@@ -683,12 +681,7 @@ TEST_F(UpdateCheck, AMarkerLinkToNothingIsNeverFollowed) {
     plant("dirCheckFile.txt", Planted::LinkToNothing, root / "elsewhere");
     scripted::script.answers = {msg::idYes};
     expectedBeforeExit = {foldersWarning, markerFileFatal};
-    EXPECT_EXIT(
-        {
-            std::atexit(reportBoxesAtExit);
-            checkForUpdates();
-        },
-        testing::ExitedWithCode(1), "boxes as expected");
+    expectFatalEnd();
     EXPECT_FALSE(fs::exists(root / "elsewhere"));
 }
 
