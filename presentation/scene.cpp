@@ -41,6 +41,14 @@ void polygonMode(GLenum mode) {
     glPolygonMode(GL_FRONT_AND_BACK, mode);
 }
 
+// Hands what is drawn so far to the renderer before a group of texts. Each glyph is a draw of its
+// own, so setting up text takes a while; a software renderer fills the large areas already
+// handed over (the cleared window, a panel's background) on its own threads meanwhile, instead
+// of after the whole frame. The picture is the same.
+void handOverBeforeText() {
+    glFlush();
+}
+
 void drawHead() {
     glPushMatrix();
     glTranslatef(crawler.headX, crawler.headY, 0.0f);
@@ -131,6 +139,7 @@ void drawMenuItem(const MenuItem& item) {
 
 void drawGameOverPanel() {
     drawPanelFrame();
+    handOverBeforeText();
     glLoadIdentity();
 
     black();
@@ -213,6 +222,7 @@ void drawHighScorePanel() {
     glTranslatef(0.0f, 0.0f, 0.2f);
     white();
     drawRectangle(-200, 200, 200, 250);
+    handOverBeforeText();
 
     black();
     glRasterPos2f(-69, 218);
@@ -248,6 +258,7 @@ void drawScene() {
     white();
     drawRectangle(20, 20, 780, 580);
     polygonMode(GL_FILL);
+    handOverBeforeText();
 
     glRasterPos2f(366, 584);
     bitmapFont.printText("Brinx");
