@@ -5,7 +5,8 @@
 #     font face, one clear and one swap) and Brinx with the update check off and on, started by
 #     turns on an X display of the bench's own: the median time to the first drawn frame and the
 #     peak memory of each, the update check's child included;
-#   - frames: the high-score panel frame against the plain field frame (scene_benchmark).
+#   - frames: the high-score panel frame against the plain field frame, and the time of the game's
+#     thread per glyph (scene_benchmark).
 # BRINX_BENCH_RUNS sets how many starts of each are measured (10 unless set). How to read the
 # figures, and the last ones taken, are in docs/performance.md.
 set -euo pipefail
@@ -30,8 +31,13 @@ echo "== Frames, drawn offscreen by Mesa's software renderer (medians of 10 repe
     awk -F, '
         /PlainField_median/ { field = $3 }
         /HighScorePanel_median/ { panel = $3 }
+        /FourTexts\/1_median/ { short = $4 }
+        /FourTexts\/40_median/ { long = $4 }
         END {
-            if (field <= 0 || panel <= 0) { print "scene_benchmark gave no figures"; exit 1 }
+            if (field <= 0 || panel <= 0 || long <= short) {
+                print "scene_benchmark gave no figures"; exit 1
+            }
             printf "plain field %.0f us, high-score panel %.0f us\n", field, panel
             printf "high-score panel / plain field: %.2fx\n", panel / field
+            printf "the game\047s thread per glyph: %.1f us\n", (long - short) / (4 * (40 - 1))
         }'
