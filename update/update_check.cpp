@@ -169,8 +169,15 @@ void askAndRememberCheckSetting() {
     fatalError(settingsFileFatalText);
 }
 
-// Whether the check is on for this start: only a first character "1" turns it on. A settings
-// file just written that cannot be opened again leaves the check off for this start.
+// Reads the opened settings file and closes it: only a first character "1" turns the check on.
+bool settingTurnsCheckOn(std::FILE* file) {
+    int first = std::fgetc(file);
+    std::fclose(file);
+    return first == '1';
+}
+
+// Whether the check is on for this start. A settings file just written that cannot be opened
+// again leaves the check off for this start.
 bool updateCheckWanted() {
     std::FILE* file = openSettingsFile(settingsFileName, "r");
     if (!file) {
@@ -179,9 +186,7 @@ bool updateCheckWanted() {
         if (!file)
             return false;
     }
-    int first = std::fgetc(file);
-    std::fclose(file);
-    return first == '1';
+    return settingTurnsCheckOn(file);
 }
 
 // Whether an interpreter placed beside the program is likely: Lib and then DLLs both folders.
@@ -232,11 +237,7 @@ ScriptRun earlyRun;
 // looks at them, so that the look never waits either.
 bool scriptRunsWithoutAsking() {
     std::FILE* file = openSettingsFile(settingsFileName, "r");
-    if (!file)
-        return false;
-    int first = std::fgetc(file);
-    std::fclose(file);
-    return first == '1' && (markerPresent() || pythonFoldersPresent());
+    return file && settingTurnsCheckOn(file) && (markerPresent() || pythonFoldersPresent());
 }
 
 } // namespace
