@@ -13,12 +13,7 @@ brinx_install_commands(games COMPONENT debian EXCLUDE_FROM_ALL)
 set(BRINX_DEBIAN_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/brinx)
 configure_file(debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
 configure_file(debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian @ONLY)
-add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz
-    COMMAND gzip -9 -n -k -f ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian
-    COMMENT "Compressing the Debian changelog"
-    VERBATIM)
+brinx_gzip(${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian)
 add_custom_target(brinx_debian_files ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
               ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.Debian.gz
