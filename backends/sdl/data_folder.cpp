@@ -40,25 +40,25 @@ bool makeFolders(const std::string& path, std::string& error) {
     }
 }
 
-// Whether a user other than `user` is in the group: named in its member list or having it as
-// their own group. A group the system cannot name is taken as shared.
+// Whether a user other than `user` may be in the group. The user database has no index of users
+// by their own group, and walking all of it is slow or hangs on a directory service, so only the
+// group itself is looked up: a group counts as the user's alone only when it is the user's
+// private group (named after the user, the user's own group) and lists no one else. Any other
+// group is taken as shared, as is a group or user the system cannot name: a folder of such a group
+// is refused rather than risked. What this cannot see is another user given that private group as
+// their own by hand (`useradd -g`), against the convention that makes such a group one user's.
 bool groupHasOtherMembers(gid_t groupId, uid_t user) {
-    const group* entry = getgrgid(groupId);
-    if (!entry)
-        return true;
     const passwd* self = getpwuid(user);
+    if (!self || self->pw_gid != groupId)
+        return true;
+    std::string name = self->pw_name;
+    const group* entry = getgrgid(groupId);
+    if (!entry || name != entry->gr_name)
+        return true;
     for (char** member = entry->gr_mem; member && *member; ++member)
-        if (!self || std::strcmp(*member, self->pw_name) != 0)
+        if (name != *member)
             return true;
-    bool shared = false;
-    setpwent();
-    while (const passwd* other = getpwent())
-        if (other->pw_gid == groupId && other->pw_uid != user) {
-            shared = true;
-            break;
-        }
-    endpwent();
-    return shared;
+    return false;
 }
 
 // Whether a user other than the folder's owner can make or replace files in the open folder: it

@@ -102,6 +102,9 @@ data_case "own folder, writable by another user through its access list" "$V" "$
     "user:$A:rwx"
 data_case "own folder, writable by the own group alone" "$V" "$V" 770 used
 data_case "own private folder" "$V" "$V" 700 used
+data_case "own folder, writable by another user's own group" "$V" "$A" 770 writable
+retry usermod -aG "$V" "$A" || fail "usermod failed"
+data_case "own folder, writable by the own group, which lists another member" "$V" "$V" 770 writable
 
 # The real box under a display: its title, and the game ends with status 1 once it is answered.
 xsession_start
