@@ -7,7 +7,7 @@
 # Usage: end_signal.sh <brinx executable> [seconds allowed, 1 unless given]
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
-ALLOWED=${2:-1}
+ALLOWED=$(scaled_seconds "${2:-1}")
 
 # Whether the time allowed has passed since the given moment ($EPOCHREALTIME, in seconds).
 allowed_time_passed() {

@@ -9,7 +9,8 @@
 #   start_game BRINX               runs the game there in the background (GAME_PID)
 #   open_field BRINX               the game started in a fresh folder with the check off, its window
 #                                  focused (WIN) and the field drawn (head_is_grey)
-#   wait_for_window TITLE          prints the id of the visible window so named; fails after 20s
+#   wait_for_window TITLE [SECONDS] prints the id of the visible window so named; fails after
+#                                  SECONDS (20 unless given)
 #   answer_box TITLE KEY           answers the message box so titled and waits until it is gone
 #   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
 #   press_until KEY CMD...         presses KEY until CMD succeeds, three times at most
@@ -17,8 +18,13 @@
 #   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
 #   wait_until SECONDS CMD...      polls CMD until it succeeds
 #   wait_for_exit SECONDS          waits for the game to end; sets GAME_STATUS
+#   scaled_seconds N               N times the machine's factor (tests/support/time_scale.sh)
+#
+# Every SECONDS given to these waits is scaled by the machine's factor, so a test names the time
+# a quiet machine needs.
 
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brinx-e2e.XXXXXX")
 SHOT="$E2E_DIR/shot.png"
@@ -56,7 +62,7 @@ note() {
 wait_until() {
     local seconds=$1
     shift
-    local deadline=$((SECONDS + seconds))
+    local deadline=$((SECONDS + $(scaled_seconds "$seconds")))
     until "$@"; do
         [ "$SECONDS" -ge "$deadline" ] && return 1
         sleep 0.1
@@ -158,7 +164,7 @@ find_window() {
 
 wait_for_window() {
     local title=$1 seconds=${2:-20} id=""
-    local deadline=$((SECONDS + seconds))
+    local deadline=$((SECONDS + $(scaled_seconds "$seconds")))
     while [ -z "$id" ]; do
         id=$(find_window "$title")
         [ -n "$id" ] && break

@@ -11,6 +11,7 @@
 #   checks: kills [count]  pairs [count]  sizes  pipe  shared  attacks  acl  file-size  full-disk
 #           game-pipe  (all of them, with 2000 kills and 2000 pairs, when none is named)
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
 BUILD=$(realpath "$1")
 shift
 TALLYVEX=$BUILD/tallyvex
@@ -126,12 +127,12 @@ check_sizes() {
 check_pipe() {
     local fifo=$WORK/pipe.dat output status
     mkfifo "$fifo"
-    output=$(timeout 10 "$TALLYVEX" "$fifo" </dev/null)
+    output=$(timeout "$(scaled_seconds 10)" "$TALLYVEX" "$fifo" </dev/null)
     status=$?
     if [ "$status" = 1 ] && [ "$output" = "Could not open file: $fifo" ] && [ -p "$fifo" ]; then
         ok "pipe: Tallyvex says it cannot open it and ends at once"
     else
-        failed "pipe: Tallyvex ended with $status (124: still waiting after 10 s), said '$output'"
+        failed "pipe: Tallyvex ended with $status (124: still waiting after $(scaled_seconds 10) s), said '$output'"
     fi
 }
 

@@ -1,7 +1,10 @@
 // A bound for calls that could wait for ever on a file (a pipe's open waits for the other end):
 // while a TimeLimit exists, a call still blocked after the given seconds is interrupted by an
-// alarm whose handler asks for no restart, and expired() tells the test that this happened.
+// alarm whose handler asks for no restart, and expired() tells the test that this happened. The
+// seconds are scaled by the machine's factor, as every deadline of the tests is.
 #pragma once
+
+#include "tests/support/time_scale.h"
 
 #include <csignal>
 #include <unistd.h>
@@ -14,7 +17,7 @@ class TimeLimit {
         action.sa_handler = [](int) { expired_ = 1; };
         sigemptyset(&action.sa_mask);
         sigaction(SIGALRM, &action, &previous_);
-        alarm(seconds);
+        alarm(scaledSeconds(seconds));
     }
     ~TimeLimit() {
         alarm(0);

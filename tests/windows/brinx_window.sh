@@ -39,7 +39,7 @@ note "the field: walls, grey head at (400, 300), status line along the bottom"
 
 # The window as Wine reports it. The outer size and the client's offset follow this system's
 # frame, which the probe reports as the rectangle AdjustWindowRectEx makes of (0, 0, 800, 600).
-probe=$(timeout 150 "$WINE" "$PROGRAMS/window_probe.exe" Brinx </dev/null 2>/dev/null | tr -d '\r')
+probe=$(timeout "$(scaled_seconds 150)" "$WINE" "$PROGRAMS/window_probe.exe" Brinx </dev/null 2>/dev/null | tr -d '\r')
 read -r left top right bottom < <(sed -n 's/^frame of 800x600: //p' <<<"$probe" | tr ',' ' ')
 [ -n "${bottom:-}" ] || fail "no frame from the window probe: $probe"
 # Class style CS_OWNDC | CS_HREDRAW | CS_VREDRAW; style WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS |

@@ -41,11 +41,11 @@ PYTHON
 expected=$(cd "$WORK" && printf '3\n' | "$TALLYVEX" highscores.dat | sed 's/^> Quitting/> 3\nQuitting/' |
     expand | sed 's/ *$//')
 grep -q '^Quitting\.\.\.$' <<<"$expected" || fail "the Linux program wrote: $expected"
-TABLE=$(timeout 60 "$WINE" winepath -w "$WORK/highscores.dat" 2>/dev/null)
+TABLE=$(timeout "$(scaled_seconds 60)" "$WINE" winepath -w "$WORK/highscores.dat" 2>/dev/null)
 
 # The lines of a program's console window, from its first line to the cursor's.
 console_text() {
-    timeout 60 "$WINE" "$PROGRAMS/console_text.exe" "$1" </dev/null 2>/dev/null | tr -d '\r'
+    timeout "$(scaled_seconds 60)" "$WINE" "$PROGRAMS/console_text.exe" "$1" </dev/null 2>/dev/null | tr -d '\r'
 }
 # The console of PROGRAM (the name of the process that shares it) waits at the menu's prompt.
 menu_shown() {
@@ -68,11 +68,11 @@ type_choice() {
 }
 
 # From a console: cmd.exe starts Tallyvex in its own window and stays when Tallyvex ends.
-(cd "$WORK" && exec "$WINE" start cmd /k "$(timeout 60 "$WINE" winepath -w "$TALLYVEX_EXE")" \
+(cd "$WORK" && exec "$WINE" start cmd /k "$(timeout "$(scaled_seconds 60)" "$WINE" winepath -w "$TALLYVEX_EXE")" \
     "$TABLE" </dev/null >/dev/null 2>&1)
 PROGRAM=cmd.exe
 type_choice 3
-wait_until 30 eval '! timeout 60 "$WINE" "$PROGRAMS/console_text.exe" tallyvex.exe >/dev/null 2>&1' ||
+wait_until 30 eval '! timeout "$(scaled_seconds 60)" "$WINE" "$PROGRAMS/console_text.exe" tallyvex.exe >/dev/null 2>&1' ||
     fail "Tallyvex started from a console did not end with its command"
 # cmd.exe's prompt follows, after a blank line.
 screen=$(console_text cmd.exe)
