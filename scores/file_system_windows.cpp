@@ -2,8 +2,9 @@
 // console, pipe or serial port could keep a read or write waiting for ever. A symbolic link or
 // junction in the table's place is followed only when it belongs to the saver or the system. A save
 // replaces the saver's own file with ReplaceFileW, which keeps its security, attributes and
-// identity, and fails rather than drop an access list it cannot carry; another user's file, a file
-// with more than one name, or one that cannot be replaced, is written in place.
+// identity, and fails rather than drop an access list it cannot carry; the old file is kept under
+// a backup name until the new one is in place. Another user's file, a file with more than one
+// name, or one that cannot be replaced, is written in place.
 #include "scores/file_system.h"
 
 #include <windows.h>
@@ -103,10 +104,28 @@ Owner ownerOf(HANDLE file) {
     return found;
 }
 
-// Finds the file that a save of the named table writes: the name itself, or, when a link of the
-// saver's own or the system's stands in its place, the file it leads to, which must exist. False
-// for another user's link (it could aim the saver's write at the saver's own files) and for a link
-// that leads nowhere.
+// The name the system gives the open file or folder, with every link on its way followed.
+bool finalName(HANDLE file, std::filesystem::path& name) {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD length =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (length == 0) {
+            return false;
+        }
+        if (length < path.size()) {
+            name = std::wstring(path.data(), length);
+            return true;
+        }
+        path.resize(length + 1);
+    }
+}
+
+// Finds the file that a save of the named table writes: the name itself when nothing has it yet,
+// otherwise the file it leads to, by the name the system gives that file, so that the new file is
+// made beside it and takes its place rather than the place of a link on the way. False for a link
+// in the table's place that is another user's (it could aim the saver's write at the saver's own
+// files) and for a link that leads nowhere.
 bool findTable(const std::filesystem::path& name, std::filesystem::path& table) {
     table = name;
     Handle entry = owned(CreateFileW(
@@ -115,30 +134,14 @@ bool findTable(const std::filesystem::path& name, std::filesystem::path& table) 
     if (!entry) {
         return isMissing(GetLastError());
     }
-    if (!isLink(entry.get())) {
-        return true;
-    }
-    if (ownerOf(entry.get()) == Owner::other) {
-        return false;
-    }
-    Handle target = owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!target) {
-        return false;
-    }
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        DWORD length = GetFinalPathNameByHandleW(target.get(), path.data(),
-                                                 static_cast<DWORD>(path.size()), 0);
-        if (length == 0) {
+    if (isLink(entry.get())) {
+        if (ownerOf(entry.get()) == Owner::other) {
             return false;
         }
-        if (length < path.size()) {
-            table = std::wstring(path.data(), length);
-            return true;
-        }
-        path.resize(length + 1);
+        entry = owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     }
+    return entry && finalName(entry.get(), table);
 }
 
 // Removes what saves of the table left beside it when their process ended before they did. Only
@@ -230,10 +233,46 @@ Handle createBeside(const std::filesystem::path& name, std::filesystem::path& ne
 
 enum class Replacement { done, failed, impossible };
 
+bool nameIsFree(const std::filesystem::path& name) {
+    return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Puts the complete new file in the old one's place with ReplaceFileW, which gives it the old
+// one's access list, or fails when it cannot. The old file is moved to a backup name of this
+// save's own: when the replace fails after moving it aside (the new file could not be moved in),
+// the new file is moved into the free place, or failing that the old one back, and the table is
+// never lost. Without a backup name that failure would leave no old file at all.
+Replacement replaceExisting(const std::filesystem::path& name,
+                            const std::filesystem::path& newName) {
+    std::filesystem::path backupName;
+    // Made here only to hold the name: the replace takes its place.
+    if (!createBeside(name, backupName)) {
+        return Replacement::impossible;
+    }
+    if (ReplaceFileW(name.c_str(), newName.c_str(), backupName.c_str(), 0, nullptr, nullptr)) {
+        DeleteFileW(backupName.c_str());
+        return Replacement::done;
+    }
+    if (!nameIsFree(name)) {
+        // Nothing was moved: the old file is as it was.
+        DeleteFileW(newName.c_str());
+        DeleteFileW(backupName.c_str());
+        return Replacement::impossible;
+    }
+    if (MoveFileExW(newName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(backupName.c_str());
+        return Replacement::done;
+    }
+    if (MoveFileExW(backupName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(newName.c_str());
+    }
+    return Replacement::failed;
+}
+
 // Writes the bytes into a complete new file beside the named one and puts it in the old one's
-// place, so that a failed write leaves the old file as it was. ReplaceFileW gives the new file the
-// old one's access list, or fails when it cannot. When the folder takes no new file or the old one
-// cannot be replaced, nothing has changed and the caller writes in place.
+// place, so that a failed write leaves the old file as it was. When the folder takes no new file
+// or the old one cannot be replaced, nothing has changed and the caller writes in place.
 Replacement replaceFile(const std::filesystem::path& name, bool exists, const void* bytes,
                         std::size_t size) {
     std::filesystem::path newName;
@@ -245,11 +284,11 @@ Replacement replaceFile(const std::filesystem::path& name, bool exists, const vo
         DeleteFileW(newName.c_str());
         return Replacement::failed;
     }
-    bool replaced =
-        exists ? ReplaceFileW(name.c_str(), newName.c_str(), nullptr, 0, nullptr, nullptr) != 0
-               : MoveFileExW(newName.c_str(), name.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (replaced) {
+    if (exists) {
+        return replaceExisting(name, newName);
+    }
+    if (MoveFileExW(newName.c_str(), name.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return Replacement::done;
     }
     DeleteFileW(newName.c_str());

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The table's file under Wine: tallyvex.exe loads and saves a table behind the user's own links,
+# and a save keeps the table whole while the system's replace fails (replace_failures.exe).
+# Wine makes no Windows links (CreateSymbolicLinkW reports success and makes nothing, and so does
+# mklink) and shows a Linux link as what it leads to, as Windows shows a link it follows: the
+# links here are Linux links of the user's own. Another user's link cannot be shown to Wine's
+# programs as a link, so the rule that refuses it is not tried here.
+# Usage: table_file.sh <wine> <tallyvex.exe> <folder of the Windows test programs>
+#        (WINEPREFIX: the prefix)
+set -uo pipefail
+WINE=$1
+TALLYVEX=$(realpath "$2")
+PROGRAMS=$(realpath "$3")
+export WINEDEBUG=-all
+root=$(mktemp -d "${TMPDIR:-/tmp}/brinx-table-windows.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+
+# table NAME...: a table's 320 bytes, with the names in its first entries.
+table() {
+    python3 -c '
+import sys
+names = [name.encode() for name in sys.argv[1:]]
+sys.stdout.buffer.write(b"".join(name.ljust(32, b"\0") for name in names).ljust(320, b"\0"))' "$@"
+}
+
+failures=0
+cases=0
+fail() {
+    echo "FAIL: $1: $2"
+    failures=$((failures + 1))
+}
+
+# The user's own links, a row a case: what the case is | the name given to Tallyvex | the links,
+# made in the case's folder, which holds elsewhere/scores.dat | the link that must stay a link.
+# Tallyvex removes entry 0 and saves; the table behind the links must then hold the new table,
+# with nothing left beside it.
+while IFS='|' read -r what name links link; do
+    case=$root/link-$((++cases))
+    mkdir -p "$case/elsewhere"
+    table alice bob >"$case/elsewhere/scores.dat"
+    (cd "$case" && eval "$links")
+    output=$(cd "$case" && printf '1\n0\n' | "$WINE" "$TALLYVEX" "$name" 2>&1)
+    status=$?
+    if [ $status -ne 0 ]; then
+        fail "$what" "status $status: ${output##*$'\n'}"
+    elif ! cmp -s "$case/elsewhere/scores.dat" <(table bob); then
+        fail "$what" "the table behind the link does not hold the new table"
+    elif [ ! -L "$case/$link" ]; then
+        fail "$what" "$link is no longer a link"
+    elif leftovers=$(find "$case" -name '*.save-*') && [ -n "$leftovers" ]; then
+        fail "$what" "left beside it: $leftovers"
+    else
+        echo "ok: $what"
+    fi
+done <<'EOF'
+the table's own name is a link|scores.dat|ln -s elsewhere/scores.dat scores.dat|scores.dat
+a folder on the way is a link|team/scores.dat|ln -s elsewhere team|team
+a link leads to another link|scores.dat|ln -s hop.dat scores.dat && ln -s elsewhere/scores.dat hop.dat|hop.dat
+EOF
+
+mkdir "$root/replace"
+output=$(cd "$root/replace" && "$WINE" "$PROGRAMS/replace_failures.exe" 2>&1)
+failures=$((failures + $?))
+echo "${output//$'\r'/}"
+
+exit $((failures > 0))
