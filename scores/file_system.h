@@ -29,6 +29,11 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 // pipe, and refuses it.
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size);
 
+// Whether writeWholeFile could write the named file now, found without changing it: the same rule
+// decides where it would write, and there the file must open for reading and writing, or, when
+// it is missing, the folder must take a new file (one is made beside and removed again).
+bool canWriteWholeFile(const std::filesystem::path& name);
+
 // The id of this process, and whether a process with the given id still runs.
 unsigned long currentProcessId();
 bool processIsRunning(unsigned long processId);

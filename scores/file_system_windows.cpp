@@ -353,6 +353,20 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
     return rewriteInPlace(table, bytes, size);
 }
 
+bool canWriteWholeFile(const std::filesystem::path& name) {
+    std::filesystem::path table;
+    if (!findTable(name, table)) {
+        return false;
+    }
+    Handle file = openExisting(table, GENERIC_READ | GENERIC_WRITE);
+    if (file) {
+        return GetFileType(file.get()) == FILE_TYPE_DISK;
+    }
+    std::filesystem::path newName;
+    Handle made = isMissing(GetLastError()) ? createBeside(table, newName) : nullptr;
+    return made && closeNow(made) && DeleteFileW(newName.c_str());
+}
+
 unsigned long currentProcessId() {
     return GetCurrentProcessId();
 }
