@@ -9,15 +9,12 @@
 
 #include "os/messages.h"
 #include "os/os.h"
+#include "scores/file_system.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -50,24 +47,6 @@ const char* const updateRequiredText = "You need to update the program.";
 }
 
 #ifdef _WIN32
-// Opens a settings file for reading ("r") or writing ("w"). A folder cannot be opened as a file,
-// but the C library here opens one happily, so a folder of that name counts as a file that cannot
-// be opened.
-std::FILE* openSettingsFile(const char* name, const char* mode) {
-    if (osFileKind(name) == FileKind::Folder)
-        return nullptr;
-    return std::fopen(name, mode);
-}
-
-// Whether the marker file is there; it counts only when it can be opened.
-bool markerPresent() {
-    std::FILE* marker = openSettingsFile(markerFileName, "r");
-    if (!marker)
-        return false;
-    std::fclose(marker);
-    return true;
-}
-
 // Nothing on Windows can end the game between making a settings file and writing it.
 struct HeldEndSignals {
     HeldEndSignals() {}
@@ -93,100 +72,70 @@ class HeldEndSignals {
   private:
     sigset_t before_;
 };
-
-// Opens a settings file for reading ("r") or writing ("w"), but only as a regular file: a pipe,
-// socket or device of that name counts as a file that cannot be opened, and opening never waits
-// for a pipe's other end. Writing never follows a link, so a link planted in a shared folder
-// cannot make the game create or empty a file elsewhere.
-std::FILE* openSettingsFile(const char* name, const char* mode) {
-    bool writing = mode[0] == 'w';
-    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                (writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
-    int descriptor = open(name, flags, 0666);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(descriptor);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(descriptor, mode);
-    if (!file)
-        close(descriptor);
-    return file;
-}
-
-// Whether the marker file is there. A regular file counts when it can be opened; a pipe, socket
-// or device of that name counts by its existence alone and is never opened; a folder does not
-// count.
-bool markerPresent() {
-    struct stat status {};
-    if (stat(markerFileName, &status) != 0 || S_ISDIR(status.st_mode))
-        return false;
-    if (!S_ISREG(status.st_mode))
-        return true;
-    int descriptor = open(markerFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    close(descriptor);
-    return true;
-}
 #endif
 
-// Whether the settings file can be made in the working folder, found by making it as it will be
-// written: a file that was not there before is taken away again, so nothing stands in its place
-// while the question is up.
+// The settings files are read and written as the high-score file is (scores/file_system.h): a
+// link is followed only when no other user could have planted it, a dangling one of the user's
+// own included; nothing ever waits on a pipe or socket; a write makes a complete new file and
+// gives it the name, or fails and leaves what was there.
+
+// Reads the settings file's first character: false when it cannot be read (missing, or not a
+// file that can be read without waiting); otherwise `checkOn` says whether the character is "1"
+// (an empty file, /dev/null among them, turns the check off).
+bool readCheckSetting(bool& checkOn) {
+    char first = 0;
+    std::size_t count = 0;
+    if (readFileStart(settingsFileName, &first, 1, count) != ReadOutcome::read)
+        return false;
+    checkOn = count == 1 && first == '1';
+    return true;
+}
+
+// Whether the marker file is there. It counts by its existence alone and its content is never
+// read; a folder of that name does not count.
+bool markerPresent() {
+    std::size_t count = 0;
+    return osFileKind(markerFileName) != FileKind::Folder &&
+           readFileStart(markerFileName, nullptr, 0, count) != ReadOutcome::missing;
+}
+
+// Whether the settings file can be written, found by trying what the write does first, so that
+// the question never comes when its answer cannot be kept. Nothing is left in its place while the
+// question is up.
 bool canCreate(const char* name) {
     HeldEndSignals held;
-    bool existed = osFileKind(name) != FileKind::Missing;
-    std::FILE* file = openSettingsFile(name, "w");
-    if (!file)
-        return false;
-    std::fclose(file);
-    if (!existed)
-        std::remove(name);
-    return true;
+    return canWriteWholeFile(name);
 }
 
 // The first start in this folder: asks whether to check for updates and writes the answer,
-// "1" or "0" with no line end. Ends the process when the file cannot be created. The file is
-// written whole once the question is answered, so a game ended while the question is up leaves
-// none, and the next start asks again.
+// "1" or "0" with no line end. Ends the process when the file cannot be created or the answer
+// cannot be written whole (a full disk, a file-size limit): a failed write leaves no file, so the
+// next start asks again. The file is written only once the question is answered, so a game ended
+// while the question is up leaves none either.
 void askAndRememberCheckSetting() {
     if (!canCreate(settingsFileName))
         fatalError(settingsFileFatalText);
     int answer =
         osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
+    const char* remembered = answer == msg::idYes ? "1" : "0";
+    bool written;
     {
         HeldEndSignals held;
-        std::FILE* file = openSettingsFile(settingsFileName, "w");
-        if (file) {
-            std::fprintf(file, "%s", answer == msg::idYes ? "1" : "0");
-            std::fclose(file);
-            return;
-        }
+        written = writeWholeFile(settingsFileName, remembered, 1);
     }
-    fatalError(settingsFileFatalText);
+    if (!written)
+        fatalError(settingsFileFatalText);
 }
 
-// Reads the opened settings file and closes it: only a first character "1" turns the check on.
-bool settingTurnsCheckOn(std::FILE* file) {
-    int first = std::fgetc(file);
-    std::fclose(file);
-    return first == '1';
-}
-
-// Whether the check is on for this start. A settings file just written that cannot be opened
+// Whether the check is on for this start. A settings file just written that cannot be read
 // again leaves the check off for this start.
 bool updateCheckWanted() {
-    std::FILE* file = openSettingsFile(settingsFileName, "r");
-    if (!file) {
+    bool checkOn = false;
+    if (!readCheckSetting(checkOn)) {
         askAndRememberCheckSetting();
-        file = openSettingsFile(settingsFileName, "r");
-        if (!file)
-            return false;
+        readCheckSetting(checkOn);
     }
-    return settingTurnsCheckOn(file);
+    return checkOn;
 }
 
 // Whether an interpreter placed beside the program is likely: Lib and then DLLs both folders.
@@ -204,10 +153,8 @@ bool pythonUsable() {
         return true;
     if (osMessageBox(foldersWarningText, "Warning", msg::mbYesNo | msg::mbIconWarning) == msg::idNo)
         return false;
-    std::FILE* marker = openSettingsFile(markerFileName, "w");
-    if (!marker)
+    if (!writeWholeFile(markerFileName, "", 0))
         fatalError(markerFileFatalText);
-    std::fclose(marker);
     return true;
 }
 
@@ -236,8 +183,8 @@ ScriptRun earlyRun;
 // "1", and the marker is there or the Python folders are. The files are looked at as the check
 // looks at them, so that the look never waits either.
 bool scriptRunsWithoutAsking() {
-    std::FILE* file = openSettingsFile(settingsFileName, "r");
-    return file && settingTurnsCheckOn(file) && (markerPresent() || pythonFoldersPresent());
+    bool checkOn = false;
+    return readCheckSetting(checkOn) && checkOn && (markerPresent() || pythonFoldersPresent());
 }
 
 } // namespace

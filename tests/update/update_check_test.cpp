@@ -639,22 +639,20 @@ void plant(const char* name, Planted planted, const fs::path& missing) {
 
 const PlantedCase pipeCase{"pipe", Planted::Pipe};
 const PlantedCase socketCase{"socket", Planted::Socket};
-const PlantedCase linkToNothingCase{"link_to_nothing", Planted::LinkToNothing};
 const PlantedCase linkToDeviceCase{"link_to_a_device", Planted::LinkToDevice};
 
-// The settings file must be a file the game can read or create: anything else ends the start as a
-// settings file that cannot be created does, at once, and nothing is made where a link points.
+// A pipe or socket under the settings name is never waited on: the start ends at once as for a
+// settings file that cannot be created. (The user's own links, and links and pipes of other users,
+// are tried as real users by settings_files_users.sh.)
 class PlantedSettingsFile : public UpdateCheck, public testing::WithParamInterface<PlantedCase> {};
 
 TEST_P(PlantedSettingsFile, EndsTheStartAtOnceWithTheFatalError) {
     plant("check_for_updates.txt", GetParam().planted, root / "elsewhere");
     expectedBeforeExit = {settingsFileFatal};
     expectFatalEnd(10);
-    EXPECT_FALSE(fs::exists(root / "elsewhere"));
 }
 
-INSTANTIATE_TEST_SUITE_P(UpdateCheck, PlantedSettingsFile,
-                         testing::Values(pipeCase, socketCase, linkToNothingCase, linkToDeviceCase),
+INSTANTIATE_TEST_SUITE_P(UpdateCheck, PlantedSettingsFile, testing::Values(pipeCase, socketCase),
                          CaseName());
 
 // The marker counts by its existence: whatever stands under its name, other than a folder, skips
@@ -674,15 +672,18 @@ TEST_P(PlantedMarker, CountsWithoutWaiting) {
 INSTANTIATE_TEST_SUITE_P(UpdateCheck, PlantedMarker,
                          testing::Values(pipeCase, socketCase, linkToDeviceCase), CaseName());
 
-// A link to nothing names nothing: the warning comes, and its Yes makes nothing where it points.
-TEST_F(UpdateCheck, AMarkerLinkToNothingIsNeverFollowed) {
+// The user's own link to nothing names no marker yet: the warning comes, and its Yes makes the
+// marker where the link points, which then counts.
+TEST_F(UpdateCheck, AMarkerLinkOfTheUsersOwnToNothingIsFollowed) {
     writeFile("check_for_updates.txt", "1");
     writeScript(gameFolder, answersOne);
     plant("dirCheckFile.txt", Planted::LinkToNothing, root / "elsewhere");
     scripted::script.answers = {msg::idYes};
-    expectedBeforeExit = {foldersWarning, markerFileFatal};
-    expectFatalEnd();
-    EXPECT_FALSE(fs::exists(root / "elsewhere"));
+    checkForUpdates();
+    checkForUpdates();
+    EXPECT_EQ(scripted::script.boxes, (Boxes{foldersWarning, updateRequired, updateRequired}));
+    EXPECT_EQ(readFile(root / "elsewhere"), "");
+    EXPECT_TRUE(fs::is_symlink("dirCheckFile.txt"));
 }
 
 // ---- No Python, or one that cannot start ------------------------------------------------------
