@@ -62,3 +62,22 @@ expect_game_started
 remembered 0 || fail "check_for_updates.txt does not hold exactly \"0\""
 note "started with standard error closed: it is /dev/null, and the settings file holds only \"0\""
 stop_game
+
+# A file-size limit of 0 while the question is up: the answer cannot be written, so the "Fatal
+# Error" box for the settings file comes and the game ends with status 1, leaving no settings file
+# (an empty one would turn the check off for good without asking again) and nothing beside it.
+first_start_under_no_file_size() {
+    rm -rf "$E2E_DIR/game"
+    make_game_folder none
+    start_game "$BRINX"
+    wait_for_window "Check For Updates" >/dev/null || fail "no \"Check For Updates\" box"
+    prlimit --pid "$GAME_PID" --fsize=0 || fail "prlimit failed"
+    answer_box "Check For Updates" "$1"
+    answer_box "Fatal Error" Return
+    wait_for_exit 20 || fail "the game did not end after the \"Fatal Error\" box"
+    [ "$GAME_STATUS" = 1 ] || fail "the game ended with status $GAME_STATUS, not 1"
+    [ -z "$(find "$GAME_DIR" -name 'check_for_updates.txt*')" ] ||
+        fail "left behind: $(find "$GAME_DIR" -name 'check_for_updates.txt*' -printf '%f (%s bytes) ')"
+    note "answer $1 under a file-size limit of 0: \"Fatal Error\", status 1, no settings file left"
+}
+first_start_under_no_file_size Return
