@@ -5,32 +5,14 @@
 # only by its owner's own group is used. Needs root to make the users; skipped (77) otherwise.
 # Usage: data_folder_users.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/xsession.sh"
-[ "$(id -u)" = 0 ] || { echo "skipped: making users needs root"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/users.sh"
 chmod 755 "$E2E_DIR"
 cp "$1" "$E2E_DIR/brinx"
 BRINX=$E2E_DIR/brinx
 
-# The player V, another user A, and a group both are in; names unique to this run.
-V=brinxv$$ A=brinxa$$ SHARED=brinxg$$
-users_cleanup() {
-    userdel "$V" 2>/dev/null
-    userdel "$A" 2>/dev/null
-    groupdel "$SHARED" 2>/dev/null
-    xsession_cleanup
-}
-trap users_cleanup EXIT
-# The user database is locked while another program changes it: such a change is tried again.
-retry() {
-    local _
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        "$@" 2>/dev/null && return 0
-        sleep 0.5
-    done
-    "$@"
-}
-retry groupadd "$SHARED" || fail "groupadd failed"
-retry useradd --no-create-home --user-group --groups "$SHARED" "$V" || fail "useradd failed"
-retry useradd --no-create-home --user-group --groups "$SHARED" "$A" || fail "useradd failed"
+# The player V, another user A, and a group both are in.
+SHARED=brinxg$$
+make_users "$SHARED"
 
 # A data folder with a table in it, as the case sets it up (with an access list entry when one is
 # given); prints its XDG_DATA_HOME.
