@@ -14,6 +14,42 @@ brinx_packages=(
     acl attr
 )
 
+# The locks of dpkg and apt: another package manager at work holds one of them (with fcntl, so
+# /proc/locks lists them by device and inode, and any user can see them).
+package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+    /var/cache/apt/archives/lock)
+package_lock_seconds=300
+
+package_manager_busy() {
+    local lock dev inode
+    for lock in "${package_locks[@]}"; do
+        read -r dev inode < <(stat -c '%d %i' "$lock" 2>/dev/null) || continue
+        # /proc/locks names the file as major:minor:inode, the device numbers in hex.
+        grep -q " $(printf '%02x:%02x' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00)))):$inode " \
+            /proc/locks 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# Waits while another package manager works (an update, an install, the system's own upgrades),
+# for a few minutes at most. apt-get waits for dpkg's locks itself (DPkg::Lock::Timeout, below),
+# but not for the package lists' lock, nor with a word of why it waits.
+wait_for_package_manager() {
+    local waited=0
+    package_manager_busy || return 0
+    echo "Another package manager is running; waiting up to $((package_lock_seconds / 60)) minutes for it to finish..."
+    while package_manager_busy; do
+        if [ "$waited" -ge "$package_lock_seconds" ]; then
+            echo "The package manager is still busy after $((package_lock_seconds / 60)) minutes." >&2
+            echo "Let it finish (see: ps -C apt,apt-get,dpkg,unattended-upgr), then run this again." >&2
+            return 1
+        fi
+        sleep 2
+        waited=$((waited + 2))
+    done
+    echo "The package manager is free; going on."
+}
+
 install_missing_packages() {
     local missing=() pkg
     for pkg in "${brinx_packages[@]}"; do
@@ -31,10 +67,13 @@ install_missing_packages() {
         sudo=(sudo)
     fi
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    local apt_get=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get
+        -o "DPkg::Lock::Timeout=$package_lock_seconds")
+    wait_for_package_manager && "${apt_get[@]}" update -qq &&
+        wait_for_package_manager || return 1
     # With their recommended packages: Wine, for one, draws the game's window only with the X and
     # OpenGL libraries it recommends.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    "${apt_get[@]}" install -y -qq "${missing[@]}"
 }
 
 # Configures and builds the tree in the named build folder, with any further CMake settings.
