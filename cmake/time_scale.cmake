@@ -18,12 +18,14 @@
 # A factor only makes a failing wait fail later: a test waits for what it expects to happen, and
 # never proves that something did not happen by waiting a fixed time for it.
 
-# Measures the machine: the cores this process may run on and the last minute's load.
+# Measures the machine: the cores this process may run on (fewer than the machine has under
+# taskset) and the last minute's load, spread over all the machine's cores.
 function(brinx_measure_time_scale result)
+    cmake_host_system_information(RESULT all_cores QUERY NUMBER_OF_LOGICAL_CORES)
     execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE failed)
-    if(failed OR NOT cores MATCHES "^[0-9]+$" OR cores EQUAL 0)
-        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    if(failed OR NOT cores MATCHES "^[1-9][0-9]*$")
+        set(cores ${all_cores})
     endif()
     set(load 0)
     if(EXISTS /proc/loadavg)
@@ -33,13 +35,13 @@ function(brinx_measure_time_scale result)
             math(EXPR load "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
         endif()
     endif()
-    # max(1, 4 / cores) for the cores, times (cores + load) / cores for the load, rounded.
+    # max(1, 4 / cores) for the cores, times 1 + load / all cores for the load, rounded.
     set(share ${cores})
     if(share LESS 4)
         set(share 4)
     endif()
-    math(EXPR squared "${cores} * ${cores} * 100")
-    math(EXPR scale "(${share} * (${cores} * 100 + ${load}) + ${squared} / 2) / ${squared}")
+    math(EXPR whole "${cores} * ${all_cores} * 100")
+    math(EXPR scale "(${share} * (${all_cores} * 100 + ${load}) * 2 + ${whole}) / (2 * ${whole})")
     if(scale LESS 1)
         set(scale 1)
     elseif(scale GREATER 8)

@@ -21,12 +21,13 @@ package_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists
 package_lock_seconds=300
 
 package_manager_busy() {
-    local lock dev inode
+    local lock dev inode file
     for lock in "${package_locks[@]}"; do
         read -r dev inode < <(stat -c '%d %i' "$lock" 2>/dev/null) || continue
-        # /proc/locks names the file as major:minor:inode, the device numbers in hex.
-        grep -q " $(printf '%02x:%02x' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00)))):$inode " \
-            /proc/locks 2>/dev/null && return 0
+        # /proc/locks names the file as major:minor:inode, the device's numbers in hex.
+        file=$(printf '%02x:%02x:%d' $(((dev >> 8) & 0xfff)) \
+            $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$inode")
+        grep -q " $file " /proc/locks 2>/dev/null && return 0
     done
     return 1
 }
@@ -35,13 +36,13 @@ package_manager_busy() {
 # for a few minutes at most. apt-get waits for dpkg's locks itself (DPkg::Lock::Timeout, below),
 # but not for the package lists' lock, nor with a word of why it waits.
 wait_for_package_manager() {
-    local waited=0
+    local waited=0 minutes=$((package_lock_seconds / 60))
     package_manager_busy || return 0
-    echo "Another package manager is running; waiting up to $((package_lock_seconds / 60)) minutes for it to finish..."
+    echo "Another package manager is running; waiting up to $minutes minutes for it to finish..."
     while package_manager_busy; do
         if [ "$waited" -ge "$package_lock_seconds" ]; then
-            echo "The package manager is still busy after $((package_lock_seconds / 60)) minutes." >&2
-            echo "Let it finish (see: ps -C apt,apt-get,dpkg,unattended-upgr), then run this again." >&2
+            echo "The package manager is still busy after $minutes minutes." >&2
+            echo "Let it finish (ps -C apt,apt-get,dpkg,unattended-upgr), then run this again." >&2
             return 1
         fi
         sleep 2

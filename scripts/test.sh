@@ -24,23 +24,25 @@ stage() {
 # Runs a build folder's tests (further arguments go to ctest); a folder whose build failed has
 # none to run, which counts as a failure of its own.
 run_tests() {
-    local folder=$1 built=$2
+    local folder=$BRINX_ROOT/$1 built=$2
     shift 2
     if [ "$built" != yes ]; then
         echo "not run: the build in $folder failed"
         return 1
     fi
-    (cd "$BRINX_ROOT/$folder" && ctest --output-on-failure -j "$(nproc)" "$@" </dev/null) && return 0
-    mapfile -t failed_tests < <(cut -d: -f2- "$BRINX_ROOT/$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+    (cd "$folder" && ctest --output-on-failure -j "$(nproc)" "$@" </dev/null) && return 0
+    mapfile -t failed_tests < <(cut -d: -f2- "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
     return 1
 }
 
 install_missing_packages || exit 1
-# The tests' times allowed, measured once from the machine before the builds load it, for both
-# build folders.
-BRINX_TIME_SCALE=$(cmake -P "$BRINX_ROOT/cmake/time_scale.cmake") || BRINX_TIME_SCALE=1
+# The factor for the tests' times allowed, measured once from the machine before the builds load
+# it, for both build folders (unless BRINX_TIME_SCALE is given).
+if [ -z "${BRINX_TIME_SCALE:-}" ]; then
+    BRINX_TIME_SCALE=$(cmake -P "$BRINX_ROOT/cmake/time_scale.cmake") || BRINX_TIME_SCALE=1
+fi
 export BRINX_TIME_SCALE
-echo "Times allowed scaled by $BRINX_TIME_SCALE ($(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg))"
+echo "Times allowed scaled by $BRINX_TIME_SCALE: $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
 
 built=no sanitized=no
 stage "build" build_brinx && built=yes
@@ -49,9 +51,10 @@ stage "sanitizer build" build_brinx_sanitized && sanitized=yes
 stage "sanitizer tests" run_tests build-sanitize "$sanitized" -LE fuzz
 stage "fuzzers" run_tests build-sanitize "$sanitized" -L fuzz
 
+took="$((SECONDS / 60)) min $((SECONDS % 60)) s"
 if [ ${#failures[@]} -ne 0 ]; then
-    echo "=== Failed:" >&2
+    echo "=== Failed, after $took:" >&2
     printf '  %s\n' "${failures[@]}" >&2
     exit 1
 fi
-echo "=== Every stage passed"
+echo "=== Every stage passed, in $took"

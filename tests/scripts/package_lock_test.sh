@@ -45,18 +45,19 @@ hold_lock "$WORK/lists-lock"
 wait_for_package_manager >"$WORK/busy.out" &
 waiter=$!
 until grep -q "waiting up to" "$WORK/busy.out"; do
-    kill -0 "$waiter" 2>/dev/null || fail "the wait ended while the lock was held: $(cat "$WORK/busy.out")"
+    kill -0 "$waiter" 2>/dev/null || fail "the wait ended while the lock was held"
     sleep 0.1
 done
 kill -0 "$waiter" 2>/dev/null || fail "the wait ended while the lock was held"
 touch "$WORK/release"
 wait "$waiter" || fail "the wait failed after the lock was released: $(cat "$WORK/busy.out")"
-grep -q "free; going on" "$WORK/busy.out" || fail "no word that the wait ended: $(cat "$WORK/busy.out")"
+grep -q "free; going on" "$WORK/busy.out" || fail "no word that the wait ended"
 wait "$HOLDER"
 echo "ok: a held lock is waited for, with a line that says so, until it is released"
 
 hold_lock "$WORK/lock-frontend"
 package_lock_seconds=2
-wait_for_package_manager >"$WORK/late.out" 2>"$WORK/late.err" && fail "a lock held for ever was not given up on"
+wait_for_package_manager >"$WORK/late.out" 2>"$WORK/late.err" &&
+    fail "a lock held for ever was not given up on"
 grep -q "still busy" "$WORK/late.err" || fail "no message on giving up: $(cat "$WORK/late.err")"
 echo "ok: a lock held past the time allowed ends the wait with a message"
