@@ -1,33 +1,69 @@
-// The file-system side of the score file: reading the start of a file without ever waiting on it,
-// writing a whole table over a file so that it keeps what it had (owner, group, mode, access list
-// and other attributes, its other names) and never where another user's link points, and telling a
-// save in progress from one that a killed process left behind. One source file per operating
-// system implements the first three; scores.cpp names the save files.
+// The file-system side of the score file and of the other files the programs keep in shared
+// places: reading the start of a file without ever waiting on it, writing a whole file so that it
+// keeps what it had (owner, group, mode, access list and other attributes, its other names), and
+// telling a save in progress from one that a killed process left behind. Both follow one rule for
+// links, met anywhere on a name's way: a link is followed only when no other user could have
+// planted it. file_system.cpp makes every decision, once for every system, over the primitives of
+// file_primitives.h; scores.cpp names the save files.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+
+// The identity of a file, folder or link: the same object under every name and spelling.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t object = 0;
+};
+inline bool operator==(const FileIdentity& left, const FileIdentity& right) {
+    return left.device == right.device && left.object == right.object;
+}
+inline bool operator!=(const FileIdentity& left, const FileIdentity& right) {
+    return !(left == right);
+}
+inline bool operator<(const FileIdentity& left, const FileIdentity& right) {
+    return left.device != right.device ? left.device < right.device : left.object < right.object;
+}
+
+// Where a name led: the folder that holds its last part once every link was followed, and what
+// had that name there (a file, or whatever stopped the read: a link that may not be followed, a
+// pipe, a file without read permission). Either may be unknown.
+struct FilePlace {
+    bool folderFound = false;
+    FileIdentity folder;
+    bool entryFound = false;
+    FileIdentity entry;
+};
 
 // What reading the start of a file found.
 enum class ReadOutcome {
     read,    // the file was opened and read as far as it goes
     missing, // nothing has that name
-    refused, // something has that name but could not be read: no permission, a folder, a pipe, ...
+    refused, // something has that name but could not be read: no permission, a folder, a pipe,
+             // a link that another user could have planted, ...
 };
 
-// Reads at most `size` bytes from the start of the named file and tells how many in `count`. Pipes
-// and sockets are refused, and nothing here ever waits for another program to open the other end.
+// Reads at most `size` bytes from the start of the named file and tells how many in `count`. A
+// link on the way is followed only when no other user could have planted it (the reader's own or
+// the system's, or in a folder of theirs nobody else may write); otherwise the file is refused.
+// Files and devices are read; pipes and sockets are refused, and nothing here ever waits for
+// another program to open the other end. When `place` is given it tells where the name led.
 ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,
-                          std::size_t& count);
+                          std::size_t& count, FilePlace* place = nullptr);
+
+// Tells, before a save changes anything, whether it may write where its name now leads.
+using WriteCheck = std::function<bool(const FilePlace& place)>;
 
 // Makes the named file hold exactly these bytes; false when it could not, and then the file holds
-// what it held before. A link in the file's place is followed only when no other user could have
-// planted it (the saver's own or the system's, or in a folder of theirs nobody else may write);
-// otherwise the save fails. A new file is made beside the old one and takes its name when it can
-// carry everything the old one had; otherwise the bytes are written over the old file in place.
-// First removes what saves of the same file left when their process was killed. Never waits on a
-// pipe, and refuses it.
-bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size);
+// what it held before. Links on the way follow the same rule as for reading, and a name that
+// leads through a link that fails it is not written; nor is it when `mayWrite` says no. A new
+// file is made beside the old one and takes its name when it can carry everything the old one
+// had; otherwise the bytes are written over the old file in place. First removes what saves of
+// the same file left when their process was killed. Never waits on a pipe, and refuses it.
+bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size,
+                    const WriteCheck& mayWrite = {});
 
 // Whether writeWholeFile could write the named file now, found without changing it: the same rule
 // decides where it would write, and there the file must open for reading and writing, or, when

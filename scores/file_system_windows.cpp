@@ -104,6 +104,22 @@ Owner ownerOf(HANDLE file) {
     return found;
 }
 
+// What has the name, by identity; the folder is left unknown.
+FilePlace placeOf(const std::filesystem::path& name) {
+    FilePlace place;
+    Handle entry =
+        owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (entry && GetFileInformationByHandle(entry.get(), &information)) {
+        place.entryFound = true;
+        place.entry = {information.dwVolumeSerialNumber,
+                       (std::uint64_t{information.nFileIndexHigh} << 32) |
+                           information.nFileIndexLow};
+    }
+    return place;
+}
+
 // The name the system gives the open file or folder, with every link on its way followed.
 bool finalName(HANDLE file, std::filesystem::path& name) {
     std::vector<wchar_t> path(MAX_PATH);
@@ -298,8 +314,11 @@ Replacement replaceFile(const std::filesystem::path& name, bool exists, const vo
 } // namespace
 
 ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,
-                          std::size_t& count) {
+                          std::size_t& count, FilePlace* place) {
     count = 0;
+    if (place != nullptr) {
+        *place = placeOf(name);
+    }
     // A folder cannot be opened this way, and is refused with the rest.
     Handle file = openExisting(name, GENERIC_READ);
     if (!file) {
@@ -320,9 +339,10 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
     return ReadOutcome::read;
 }
 
-bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size) {
+bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size,
+                    const WriteCheck& mayWrite) {
     std::filesystem::path table;
-    if (!findTable(name, table)) {
+    if (!findTable(name, table) || (mayWrite && !mayWrite(placeOf(table)))) {
         return false;
     }
     clearLeftovers(table);

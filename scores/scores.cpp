@@ -1,6 +1,7 @@
 // Loading and saving the high-score table. The file is the table's 320-byte image. A save never
-// destroys what the file held when it fails and never wipes a table that this program could not
-// read; the file-system side (file_system.h) decides where a save may write and how.
+// destroys what the file held when it fails, never wipes a table that this program could not
+// read, and writes only into the folder its name's last load read from; the file-system side
+// (file_system.h) decides where a name leads and how a save writes.
 #include "scores/scores.h"
 #include "scores/file_system.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -16,12 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Names whose last load found a file there but could not read it. The table in memory holds none
-// of that file's entries, so writing it would wipe them: saves to such a name are refused until a
-// load of it reads the file or finds it gone.
-std::set<std::string> unreadFiles;
+// Files that a load found but could not read, by identity, so that every name and spelling of
+// one is covered. The table in memory holds none of such a file's entries, so writing it would
+// wipe them: saves to it are refused until a load reads it.
+std::set<FileIdentity> unreadFiles;
 
-std::string unreadKey(const char* fileName) {
+// The folder each name's last load found its file in (or found it missing from), by the name as
+// absolute text: the save of that name writes there or nowhere, so that a folder on the way
+// swapped since the load redirects nothing.
+std::map<std::string, FileIdentity> loadFolders;
+
+std::string nameKey(const char* fileName) {
     std::error_code error;
     fs::path absolute = fs::absolute(fileName, error);
     return error ? std::string(fileName) : absolute.lexically_normal().string();
@@ -68,11 +75,17 @@ int loadScores(const char* fileName, ScoreTable& table) {
     // A short file fills the table only as far as it goes; the rest keeps what it held.
     unsigned char bytes[sizeof(ScoreTable)];
     std::size_t count = 0;
-    ReadOutcome outcome = readFileStart(fileName, bytes, sizeof bytes, count);
-    if (outcome == ReadOutcome::refused) {
-        unreadFiles.insert(unreadKey(fileName));
+    FilePlace place;
+    ReadOutcome outcome = readFileStart(fileName, bytes, sizeof bytes, count, &place);
+    if (place.entryFound && outcome == ReadOutcome::refused) {
+        unreadFiles.insert(place.entry);
+    } else if (place.entryFound) {
+        unreadFiles.erase(place.entry);
+    }
+    if (place.folderFound) {
+        loadFolders[nameKey(fileName)] = place.folder;
     } else {
-        unreadFiles.erase(unreadKey(fileName));
+        loadFolders.erase(nameKey(fileName));
     }
     if (outcome != ReadOutcome::read) {
         return 1;
@@ -82,8 +95,11 @@ int loadScores(const char* fileName, ScoreTable& table) {
 }
 
 int saveScores(const char* fileName, const ScoreTable& table) {
-    if (unreadFiles.count(unreadKey(fileName)) != 0) {
-        return 1;
-    }
-    return writeWholeFile(fileName, &table, sizeof table) ? 0 : 1;
+    auto loaded = loadFolders.find(nameKey(fileName));
+    auto mayWrite = [&](const FilePlace& place) {
+        bool sameFolder =
+            loaded == loadFolders.end() || (place.folderFound && place.folder == loaded->second);
+        return sameFolder && !(place.entryFound && unreadFiles.count(place.entry) != 0);
+    };
+    return writeWholeFile(fileName, &table, sizeof table, mayWrite) ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #           game-pipe  (all of them, with 2000 kills and 2000 pairs, when none is named)
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+# A Tallyvex that refused its file ends before it has read all its answers.
+trap '' PIPE
 BUILD=$(realpath "$1")
 shift
 TALLYVEX=$BUILD/tallyvex
@@ -226,6 +228,7 @@ drive() {
     local _
     for _ in $(seq 100); do
         grep -q 'Enter new score: ' "$folder/out" && break
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     [ "$when" = between ] && "$@"
@@ -292,6 +295,7 @@ attack_case() {
     local status said=saved
     status=$(cat "$base/status")
     grep -q 'Could not write file' "$base/out" && said="Could not write file"
+    grep -q 'Could not open file' "$base/out" && said="Could not open file"
     local kept=kept
     { cmp -s "$home/.bashrc" "$base/bashrc.original" && cmp -s "$leftover" "$base/bashrc.original"; } ||
         kept="CHANGED or removed"
@@ -319,9 +323,11 @@ check_attacks() {
     attack_case group attacker before refused
     attack_case group attacker between refused
     attack_case attackers-group attacker between refused
-    attack_case sticky victim between saved
+    attack_case sticky victim before saved
     attack_case group victim before saved
-    attack_case own victim between saved
+    attack_case own victim before saved
+    attack_case sticky victim between refused
+    attack_case own victim between refused
     attack_case own attacker between saved
 }
 

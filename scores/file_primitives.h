@@ -1,0 +1,167 @@
+// The few calls each operating system supplies for reading and saving files in shared places:
+// open the folder a path starts from, look at a name in a folder without following it, tell what
+// an open object is, read and write it, make a file beside it, give it another's name, list and
+// clear a folder. file_system.cpp makes every decision over them (which link to follow, where to
+// write, when to replace and when to write in place, when to put old bytes back), once for every
+// system; file_system_posix.cpp and file_system_windows.cpp implement them. Each comment says
+// what that flow relies on. No call here follows a link, and none waits on a pipe or device.
+#pragma once
+
+#include "scores/file_system.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Closes an open system object: a descriptor on POSIX, a handle on Windows. True when the close
+// reported no error (it can report the last write's).
+bool closeSystemObject(std::intptr_t value);
+
+// An open file, folder or link, closed when it goes out of scope unless it was closed by hand.
+class SystemObject {
+  public:
+    static constexpr std::intptr_t none = -1;
+
+    SystemObject() = default;
+    explicit SystemObject(std::intptr_t value) : value_(value) {}
+    ~SystemObject() {
+        if (isOpen()) {
+            closeSystemObject(value_);
+        }
+    }
+    SystemObject(SystemObject&& other) noexcept : value_(std::exchange(other.value_, none)) {}
+    SystemObject& operator=(SystemObject&& other) noexcept {
+        std::swap(value_, other.value_);
+        return *this;
+    }
+    SystemObject(const SystemObject&) = delete;
+    SystemObject& operator=(const SystemObject&) = delete;
+
+    bool isOpen() const { return value_ != none; }
+    std::intptr_t value() const { return value_; }
+    // Closing can report the last write's error, so it counts.
+    bool close() { return closeSystemObject(std::exchange(value_, none)); }
+
+  private:
+    std::intptr_t value_ = none;
+};
+
+enum class ObjectKind {
+    file,   // a regular file: read, replaced or written in place
+    folder, // walked through; never read or written as a table
+    link,   // a symbolic link or another name for a place elsewhere (a junction)
+    device, // read and written as a stream, in place, never replaced
+    other,  // a pipe, socket, console, ...: refused
+};
+
+// What an open object is. The flow compares identities to tell that a name still leads to the
+// object it looked at, and decides on links by `trustedOwner` and `othersMayWrite`.
+struct ObjectInfo {
+    ObjectKind kind = ObjectKind::other;
+    FileIdentity identity;
+    std::uint64_t size = 0; // a file's length in bytes
+    unsigned names = 1;     // a file's number of names (hard links)
+    // Owned by the user running the program or by the system (root; Local System or the
+    // Administrators group): no other user could have made it.
+    bool trustedOwner = false;
+    // A folder in which a user other than its owner may add, remove or rename names (through a
+    // group or other write permission, or an access list).
+    bool othersMayWrite = true;
+};
+
+enum class OpenOutcome {
+    opened,
+    missing, // nothing has that name (or a folder on the way is gone)
+    exists,  // an exclusive create found the name taken
+    link,    // a link has the name and was not followed
+    refused, // anything else: no permission, the wrong kind of object, a system error
+};
+
+// Opens the folder a path starts from, for looking up names in it: the current folder for an
+// empty `root`, otherwise the root the path names ("/", "C:\", "\\server\share\"). The flow
+// trusts the way to that folder as the system finds it.
+OpenOutcome openStartFolder(const std::filesystem::path& root, SystemObject& folder);
+
+// Opens what has the name in the folder, never following a link: a link is held itself, so the
+// link whose owner was checked is the link whose text is read. ".." gives the folder's parent.
+// The object serves `describe` and `readLinkText`, and, when it is a folder, every call here that
+// takes a folder. Returns opened, missing or refused.
+OpenOutcome lookAt(const SystemObject& folder, const std::string& name, SystemObject& entry);
+
+// Tells what the open object is; false when the system cannot say.
+bool describe(const SystemObject& object, ObjectInfo& info);
+
+// The text of a link held by lookAt: a path, relative to the link's folder or from a root.
+bool readLinkText(const SystemObject& link, std::filesystem::path& text);
+
+enum class Access { read, readWrite };
+
+// Opens the file with the name in the folder for reading, or for reading and writing, without
+// following a link (`link` when one has the name) and without waiting: a pipe or device opens at
+// once or not at all. The flow checks with `describe` that it is the object it looked at.
+OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
+                     SystemObject& file);
+
+// Reads up to `size` bytes at the offset, or from where the object stands when `offset` is
+// negative (a device may have no offsets); an interrupted read is retried. The count read, 0 at
+// the end, -1 on an error.
+std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size);
+
+// Writes all the bytes at the offset, or where the object stands when `offset` is negative; false
+// when any part could not be written (a full disk, a file-size limit, an error of the device).
+bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size);
+
+// Puts what was written to the file on the disk; false when the system reports that it could not.
+bool flush(const SystemObject& file);
+
+// Sets the file's length, cutting it or extending it with zeros.
+bool setLength(const SystemObject& file, std::uint64_t length);
+
+// Takes room on the disk for the file's first `size` bytes without changing its length, so that a
+// full disk refuses a write in place before a byte changes. True where the system cannot take
+// room ahead; false only when the disk is full or the call failed.
+bool reserve(const SystemObject& file, std::uint64_t size);
+
+// Creates a new file with the name in the folder, exclusively (`exists` when the name is taken,
+// whatever has it, a dangling link included), open for reading and writing. A file that is to
+// replace another is made private to the saver until `carryOver` gives it the old one's
+// permissions; one that is not is made with the usual permissions for new files.
+OpenOutcome createFile(const SystemObject& folder, const std::string& name, bool replacing,
+                       SystemObject& file);
+
+// Gives the new file everything the old one carries that a replacement must keep: owner, group,
+// mode, access list, other attributes. True only when the new file now carries exactly that (or
+// `replaceName` will give it that itself); false when it cannot, and then the old file is written
+// in place instead.
+bool carryOver(const SystemObject& made, const SystemObject& old, const ObjectInfo& oldInfo);
+
+// Gives the file named `from` in the folder the name `to`, replacing the file that has it, if
+// any (`replacing`), which may still be open. True when the new file now has the name, on the
+// disk as far as the system can tell; false when nothing changed: the old file still has the name
+// and the new one its own.
+bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to,
+                 bool replacing);
+
+// Removes the name of a file (never a folder) from the folder; a link's name removes the link.
+bool removeName(const SystemObject& folder, const std::string& name);
+
+// The names in the folder, "." and ".." left out; false when it cannot be listed.
+bool listFolder(const SystemObject& folder, std::vector<std::string>& names);
+
+// While one exists, a write past the process's file-size limit fails with an error instead of
+// ending the program, so that a write halfway through a file can still be undone.
+class FileSizeLimitHeld {
+  public:
+    FileSizeLimitHeld();
+    ~FileSizeLimitHeld();
+    FileSizeLimitHeld(const FileSizeLimitHeld&) = delete;
+    FileSizeLimitHeld& operator=(const FileSizeLimitHeld&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};

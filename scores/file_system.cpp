@@ -1,0 +1,313 @@
+// How a file in a shared place is found, read and written, on every system: the name is walked
+// part by part from where it starts, each link met on the way is followed only when no other user
+// could have planted it, and everything after that happens in the folder the walk ended in, by
+// its open object, never by the name again. A save then replaces the file with a complete new one
+// made beside it, or writes it in place and puts the old bytes back when that fails. The calls
+// each system supplies are in file_primitives.h.
+#include "scores/file_system.h"
+#include "scores/file_primitives.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A link is followed only when no other user could have put it there: it is the user's own or
+// the system's, or it lies in a folder of theirs that nobody else may write. A link of any other
+// user, even the owner of the folder it lies in, could aim the user's read or write at the user's
+// own files.
+bool mayFollow(const ObjectInfo& link, const ObjectInfo& folder) {
+    return link.trustedOwner || (folder.trustedOwner && !folder.othersMayWrite);
+}
+
+// Where a name leads: the folder that holds its last part, the last part's name there (empty
+// when the walk stopped before it), and what has that name, looked at without following (not
+// open when nothing has it; a link that may not be followed when the walk stopped at one).
+struct Place {
+    SystemObject folder;
+    std::string name;
+    SystemObject entry;
+    ObjectInfo entryInfo;
+};
+
+// Linux itself gives up after 40 links.
+constexpr int mostLinks = 40;
+
+// Puts the parts of a path on the stack of parts still to walk, its first part on top.
+void pushParts(const fs::path& path, std::vector<fs::path>& parts) {
+    fs::path relative = path.relative_path();
+    std::vector<fs::path> ordered(relative.begin(), relative.end());
+    parts.insert(parts.end(), ordered.rbegin(), ordered.rend());
+}
+
+// Walks the path part by part, as the system would, but looks at each part without following it:
+// a link is followed only when `mayFollow` allows it, its text taking its place among the parts
+// still to walk (a text from a root starts again there), and ".." leads to the parent of the
+// folder the walk has reached, as the system's own walk does after a link. Opened when the walk
+// reached the last part, whether or not something has that name; missing when a folder on the
+// way is missing; link when a link may not be followed or links loop; refused when a part cannot
+// be looked at or is no folder.
+OpenOutcome walk(const fs::path& path, Place& place) {
+    if (openStartFolder(path.root_path(), place.folder) != OpenOutcome::opened) {
+        return OpenOutcome::refused;
+    }
+    std::vector<fs::path> parts;
+    pushParts(path, parts);
+    int links = 0;
+    while (!parts.empty()) {
+        std::string part = parts.back().string();
+        parts.pop_back();
+        bool last = parts.empty();
+        if (last && (part.empty() || part == "." || part == "..")) {
+            return OpenOutcome::refused; // the path ends in a folder, not a file
+        }
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        SystemObject entry;
+        ObjectInfo info;
+        OpenOutcome looked = lookAt(place.folder, part, entry);
+        if (looked == OpenOutcome::missing && last) {
+            place.name = part;
+            return OpenOutcome::opened;
+        }
+        if (looked != OpenOutcome::opened) {
+            return looked;
+        }
+        if (!describe(entry, info)) {
+            return OpenOutcome::refused;
+        }
+        if (info.kind == ObjectKind::link) {
+            ObjectInfo folder;
+            fs::path text;
+            if (++links > mostLinks || !describe(place.folder, folder) ||
+                !mayFollow(info, folder) || !readLinkText(entry, text) || text.empty()) {
+                if (last) {
+                    place.name = part;
+                }
+                place.entry = std::move(entry);
+                place.entryInfo = info;
+                return OpenOutcome::link;
+            }
+            if (text.has_root_path() &&
+                openStartFolder(text.root_path(), place.folder) != OpenOutcome::opened) {
+                return OpenOutcome::refused;
+            }
+            pushParts(text, parts);
+            continue;
+        }
+        if (last) {
+            place.name = part;
+            place.entry = std::move(entry);
+            place.entryInfo = info;
+            return OpenOutcome::opened;
+        }
+        if (info.kind != ObjectKind::folder) {
+            return OpenOutcome::refused;
+        }
+        place.folder = std::move(entry);
+    }
+    return OpenOutcome::refused;
+}
+
+// What the walk found, for the caller: the folder it ended in and what had the name there.
+FilePlace placeOf(const Place& place) {
+    FilePlace found;
+    ObjectInfo folder;
+    if (!place.name.empty() && describe(place.folder, folder)) {
+        found.folderFound = true;
+        found.folder = folder.identity;
+    }
+    if (place.entry.isOpen()) {
+        found.entryFound = true;
+        found.entry = place.entryInfo.identity;
+    }
+    return found;
+}
+
+// Opens the file the walk looked at, by its name in the folder the walk ended in; false when
+// another object took that name since.
+bool openLookedAt(const Place& place, Access access, SystemObject& file, ObjectInfo& info) {
+    return openFile(place.folder, place.name, access, file) == OpenOutcome::opened &&
+           describe(file, info) && info.identity == place.entryInfo.identity;
+}
+
+// Reads from where the open file stands until `size` bytes came or it gives no more.
+std::size_t readStart(const SystemObject& file, void* bytes, std::size_t size) {
+    char* next = static_cast<char*>(bytes);
+    std::size_t count = 0;
+    while (count < size) {
+        std::int64_t got = readAt(file, -1, next + count, size - count);
+        if (got <= 0) {
+            break;
+        }
+        count += static_cast<std::size_t>(got);
+    }
+    return count;
+}
+
+// Whether the open file holds exactly these bytes and nothing more.
+bool holds(const SystemObject& file, const void* bytes, std::size_t size) {
+    ObjectInfo info;
+    std::vector<char> found(size);
+    return describe(file, info) && info.size == size &&
+           readAt(file, 0, found.data(), size) == static_cast<std::int64_t>(size) &&
+           std::memcmp(found.data(), bytes, size) == 0;
+}
+
+// Removes what saves of the file left in its folder when their process ended before they did.
+// Since the program saves from one thread, a leftover that carries this process's own id is one of
+// an earlier process that had the same id. Only files are removed, never what a link points at.
+void clearLeftovers(const Place& place) {
+    std::vector<std::string> names;
+    if (!listFolder(place.folder, names)) {
+        return;
+    }
+    for (const std::string& name : names) {
+        unsigned long owner = saveFileOwner(place.name, name);
+        SystemObject entry;
+        ObjectInfo info;
+        if (owner == 0 || lookAt(place.folder, name, entry) != OpenOutcome::opened ||
+            !describe(entry, info) || info.kind != ObjectKind::file) {
+            continue;
+        }
+        if (owner == currentProcessId() || !processIsRunning(owner)) {
+            removeName(place.folder, name);
+        }
+    }
+}
+
+enum class Replacement { done, failed, impossible };
+
+// Writes the bytes into a complete new file beside the old one and gives it the old one's name, so
+// that a failed write leaves the old file as it was. With an old file, the new file must first
+// take on everything the old one carries; when it cannot, or the folder takes no new file or
+// refuses the new name (a sticky folder, another user's file), nothing has changed and the
+// caller writes in place.
+Replacement replaceFile(const Place& place, const SystemObject* old, const ObjectInfo& oldInfo,
+                        const void* bytes, std::size_t size) {
+    std::string newName;
+    SystemObject made;
+    for (unsigned attempt = 0; attempt < 16 && !made.isOpen(); ++attempt) {
+        newName = saveFileName(place.name, currentProcessId(), attempt).string();
+        OpenOutcome created = createFile(place.folder, newName, old != nullptr, made);
+        if (created != OpenOutcome::opened && created != OpenOutcome::exists) {
+            return Replacement::impossible;
+        }
+    }
+    if (!made.isOpen()) {
+        return Replacement::impossible;
+    }
+    Replacement outcome = Replacement::impossible;
+    if (old == nullptr || carryOver(made, *old, oldInfo)) {
+        outcome = Replacement::failed;
+        if (writeAt(made, 0, bytes, size) && flush(made) && made.close()) {
+            if (replaceName(place.folder, newName, place.name, old != nullptr)) {
+                return Replacement::done;
+            }
+            outcome = Replacement::impossible;
+        }
+    }
+    removeName(place.folder, newName);
+    return outcome;
+}
+
+// Writes the bytes over the start of the open file and cuts it to their length. Room for them is
+// taken first, so that a full disk refuses the save before a byte changes, and the old bytes are
+// read first, so that a write, cut or flush that fails can put them back, with the old length.
+// The save counts as done exactly when the file holds the new bytes: after a failure that could
+// not be undone, and after a close that reported an error, the file itself is read to tell.
+bool rewriteInPlace(const Place& place, SystemObject& file, const ObjectInfo& old,
+                    const void* bytes, std::size_t size) {
+    // A table is 320 bytes; the old bytes of a file too large to hold in memory cannot be put
+    // back, and such a file is not written.
+    constexpr std::uint64_t largestKept = 64u << 20;
+    if (old.size > largestKept || !reserve(file, size)) {
+        return false;
+    }
+    std::vector<char> oldBytes(static_cast<std::size_t>(old.size));
+    if (readAt(file, 0, oldBytes.data(), oldBytes.size()) !=
+        static_cast<std::int64_t>(oldBytes.size())) {
+        return false;
+    }
+    bool written = writeAt(file, 0, bytes, size) && flush(file) &&
+                   (old.size <= size || (setLength(file, size) && flush(file)));
+    if (!written) {
+        bool putBack = writeAt(file, 0, oldBytes.data(), oldBytes.size()) &&
+                       setLength(file, old.size) && flush(file);
+        return !putBack && holds(file, bytes, size);
+    }
+    if (file.close()) {
+        return true;
+    }
+    SystemObject again;
+    ObjectInfo info;
+    return openLookedAt(place, Access::read, again, info) && holds(again, bytes, size);
+}
+
+} // namespace
+
+ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, std::size_t& count,
+                          FilePlace* found) {
+    count = 0;
+    Place place;
+    OpenOutcome walked = walk(name, place);
+    if (found != nullptr) {
+        *found = placeOf(place);
+    }
+    if (walked == OpenOutcome::missing ||
+        (walked == OpenOutcome::opened && !place.entry.isOpen())) {
+        return ReadOutcome::missing;
+    }
+    // A folder holds no table; a pipe or socket only holds what another program puts in.
+    SystemObject file;
+    ObjectInfo info;
+    if (walked != OpenOutcome::opened ||
+        (place.entryInfo.kind != ObjectKind::file && place.entryInfo.kind != ObjectKind::device) ||
+        !openLookedAt(place, Access::read, file, info)) {
+        return ReadOutcome::refused;
+    }
+    // A file that ends early, or a device with nothing to give now, fills only what it gave.
+    count = readStart(file, bytes, size);
+    return ReadOutcome::read;
+}
+
+bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
+                    const WriteCheck& mayWrite) {
+    Place place;
+    if (walk(name, place) != OpenOutcome::opened || (mayWrite && !mayWrite(placeOf(place)))) {
+        return false;
+    }
+    clearLeftovers(place);
+    FileSizeLimitHeld limitHeld;
+    if (!place.entry.isOpen()) {
+        return replaceFile(place, nullptr, ObjectInfo{}, bytes, size) == Replacement::done;
+    }
+    // Opened for reading too: a file this program may not read is one it may not overwrite. An
+    // object that took the name since it was looked at is not written, and the save fails.
+    SystemObject file;
+    ObjectInfo old;
+    if (!openLookedAt(place, Access::readWrite, file, old)) {
+        return false;
+    }
+    // A device is written in place, and any error it gives counts.
+    if (old.kind == ObjectKind::device) {
+        return writeAt(file, -1, bytes, size) && file.close();
+    }
+    if (old.kind != ObjectKind::file) {
+        return false;
+    }
+    // A file with more than one name is written in place, so that every name sees the new bytes.
+    if (old.names == 1) {
+        Replacement replaced = replaceFile(place, &file, old, bytes, size);
+        if (replaced != Replacement::impossible) {
+            return replaced == Replacement::done;
+        }
+    }
+    return rewriteInPlace(place, file, old, bytes, size);
+}
