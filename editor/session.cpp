@@ -170,6 +170,22 @@ int saveAndEnd(const std::string& filename) {
     return 0;
 }
 
+const char* const usageText =
+    "Usage: tallyvex [--] [FILE]\n"
+    "Lists the ten entries of a Brinx high-score file and removes one entry or changes\n"
+    "one entry's user name, score or lives, then writes the whole table back.\n"
+    "With no FILE, or more than one, it asks for the file name.\n"
+    "\n"
+    "  --         take the next argument as FILE, even one that starts with -\n"
+    "  --help     print this help and end\n"
+    "  --version  print the version and end\n";
+
+// Prints the help or the version; the exit status is 1 when it could not be written whole.
+int printInformation(const char* text) {
+    bool written = std::fputs(text, output) >= 0;
+    return std::fflush(output) == 0 && written ? 0 : 1;
+}
+
 } // namespace
 
 // Empty slots are listed like any other entry. Names shorter than 8 characters get a second tab so
@@ -194,9 +210,18 @@ int runTallyvex(int argc, char* argv[], std::istream& in, std::FILE* out) {
     input = &in;
     output = out;
     table = ScoreTable{};
+    // --help and --version alone print and end; "--" makes the one argument behind it the file
+    // name, so a file called "--help" can be edited too.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        return printInformation(usageText);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        return printInformation("tallyvex " TALLYVEX_VERSION "\n");
+    }
+    int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
     std::string filename;
-    if (argc == 2) {
-        filename = argv[1];
+    if (argc == first + 1) {
+        filename = argv[first];
     } else {
         std::fputs("Enter the filename: ", output);
         if (!readWord(filename)) {

@@ -221,6 +221,24 @@ const Session sessions[] = {
      "Enter the filename: " + mainMenu + "> Quitting...\n",
      0,
      {}},
+    {"DoubleDashMakesTheNextArgumentTheFileName",
+     {"--", "scores.dat"},
+     "3\n",
+     mainMenu + "> Quitting...\n",
+     0,
+     {}},
+    {"AnOptionBehindDoubleDashIsAFileName",
+     {"--", "--help"},
+     "\n",
+     "Could not open file: --help\n",
+     1,
+     {}},
+    {"DoubleDashAloneAsksForTheName",
+     {"--"},
+     "scores.dat\n3\n",
+     "Enter the filename: " + mainMenu + "> Quitting...\n",
+     0,
+     {}},
     {"MissingFileOnTheCommandLineIsNamedWhole",
      {"no such folder/a rather long file name.dat"},
      "\n",
@@ -423,6 +441,26 @@ TEST(TallyvexSave, AFileThatBecameAPipeOrUnreadableIsNotWritten) {
         EXPECT_EQ(run.output, mainMenu + "> Enter score ID: Could not write file: scores.dat\n");
         EXPECT_EQ(run.status, 1);
         expectUntouched(file, state);
+    }
+}
+
+// --help and --version print and end at once: nothing is read, and no file of that name opened.
+TEST(TallyvexStart, HelpAndVersionPrintAndEnd) {
+    const struct {
+        const char* option;
+        std::string begins;
+    } cases[] = {{"--help", "Usage: tallyvex [--] [FILE]\n"},
+                 {"--version", "tallyvex " BRINX_VERSION "\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempFolder folder;
+        writeFile(folder / c.option, sampleFile);
+
+        Outcome run = runTallyvex(folder, {c.option}, "", false);
+
+        EXPECT_EQ(run.output.substr(0, c.begins.size()), c.begins);
+        EXPECT_EQ(run.output.find("Enter the filename"), std::string::npos);
+        EXPECT_EQ(run.status, 0);
     }
 }
 
