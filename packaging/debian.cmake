@@ -20,6 +20,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
         DESTINATION ${BRINX_DEBIAN_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME brinx COMPONENT debian EXCLUDE_FROM_ALL)
+brinx_install_folders(${BRINX_DEBIAN_DOCDIR} ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
 # One package of everything but the bin/ commands. Its library dependencies come from the
 # programs themselves (dpkg-shlibdeps), with two that no program names: SDL loads libGL for the

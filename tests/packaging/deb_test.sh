@@ -13,7 +13,7 @@ umask 0000
 make_package "$1" "$2" deb
 umask 0022
 DEB=$PACKAGE
-check_modes "the .deb's data" < <(dpkg-deb -c "$DEB" | awk '{ print $1, $6 }')
+check_modes "the .deb's data under umask 0000" < <(dpkg-deb -c "$DEB" | awk '{ print $1, $6 }')
 
 dpkg-deb -x "$DEB" "$WORK/root" || fail "dpkg-deb cannot unpack $DEB"
 [ "$(ls -A "$WORK/root")" = usr ] || fail "the package puts files outside /usr: $(ls -A "$WORK/root")"

@@ -1,13 +1,32 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix: the programs, the icon, the desktop entry, the
 # metainfo and the man pages in their standard places, checked by package_checks.sh. It installs
-# under umask 0000, which must leave no folder or file writable by other users.
+# under umask 077 and under umask 000: every folder it makes, the prefix included, is 0755, every
+# program 0755 and every other file 0644, and a folder that was there before keeps its mode.
+# Removing the files install_manifest.txt lists, and the game's own folder, as the README says,
+# leaves none of them.
 # Usage: install_test.sh <cmake> <build folder>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
 BUILD=$2
 
-(umask 0000 && "$CMAKE" --install "$BUILD" --prefix "$WORK/prefix" >/dev/null) ||
-    fail "cmake --install failed"
-check_installed_tree "$WORK/prefix"
-check_modes "the installed tree" < <(find "$WORK/prefix" -printf '%M %p\n')
+for mask in 077 000; do
+    prefix="$WORK/umask-$mask/prefix"
+    # A private folder of the user's where the install puts folders of its own.
+    mkdir -p "$WORK/private/$mask" && chmod 0700 "$WORK/private/$mask"
+    (umask $mask && "$CMAKE" --install "$BUILD" --prefix "$prefix" >/dev/null &&
+        "$CMAKE" --install "$BUILD" --prefix "$WORK/private/$mask" >/dev/null) ||
+        fail "cmake --install under umask $mask failed"
+    check_installed_tree "$prefix"
+    check_modes "the tree installed under umask $mask" < <(find "$WORK/umask-$mask" -printf '%M %p\n')
+    [ "$(stat -c %a "$WORK/private/$mask")" = 700 ] ||
+        fail "under umask $mask the install changed a folder it did not make"
+    note "a folder that was there keeps its mode under umask $mask"
+done
+
+# install_manifest.txt names the files of the last install, the one into the private folder.
+xargs -d '\n' rm -f -- <"$BUILD/install_manifest.txt" && rmdir "$WORK/private/000/libexec/brinx" ||
+    fail "the installed files could not be removed as the README says"
+left=$(find "$WORK/private/000" ! -type d)
+[ -z "$left" ] || fail "files left after removing what install_manifest.txt lists: $left"
+note "removing what install_manifest.txt lists, and libexec/brinx, leaves no file of the install"

@@ -38,8 +38,8 @@ check_modes() {
         $1 ~ /^d/ { if ($1 != "drwxr-xr-x") print; next }
         $2 ~ /(^|\/)((bin|games)\/tallyvex|libexec\/brinx\/brinx)$/ { if ($1 != "-rwxr-xr-x") print; next }
         $1 != "-rw-r--r--" { print }')
-    [ -z "$wrong" ] || fail "$1 under umask 0000 has other modes than 0755 and 0644:"$'\n'"$wrong"
-    note "$1 under umask 0000: folders and programs 0755, data 0644, nothing writable by others"
+    [ -z "$wrong" ] || fail "$1 has other modes than 0755 and 0644:"$'\n'"$wrong"
+    note "$1: folders and programs 0755, data 0644, nothing writable by others"
 }
 
 check_installed_tree() {
