@@ -1,7 +1,7 @@
 // The Linux entry point: the whole run is the shared frame loop. Started with --data-folder (as
 // the desktop entry starts it) the game first moves into its own data folder; otherwise it works
-// in the folder it was started in. --help and --version print and end at once, before any window
-// or file; any other argument is ignored, as the Windows game ignores its command line. The heap
+// in the folder it was started in. --help and --version print the texts every system shares and
+// end at once, before any window or file; any other argument is ignored, as on Windows. The heap
 // is told first to keep the memory the renderer frees each frame.
 #include "backends/sdl/data_folder.h"
 #include "backends/sdl/heap.h"
@@ -9,6 +9,7 @@
 #include "os/os.h"
 #include "os/standard_descriptors.h"
 #include "program/frame_loop.h"
+#include "program/information.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,23 +17,12 @@
 
 namespace {
 
-const char* const helpText =
-    "Usage: brinx [--data-folder]\n"
-    "Brinx, an arcade game: steer a growing crawler around a walled field.\n"
-    "\n"
-    "  --data-folder  keep the game's files in $XDG_DATA_HOME/brinx (by default\n"
-    "                 ~/.local/share/brinx) rather than in the folder it starts in\n"
-    "  --help         print this help and end\n"
-    "  --version      print the version and end\n"
-    "\n"
-    "The arrow keys steer, Escape shows the high scores; closing the window ends the\n"
-    "game. The first start in a folder asks whether to check for updates. See brinx(6).\n";
-
-const char* const versionText = "brinx " BRINX_VERSION "\n";
+// Where --data-folder keeps the game's files, for the help.
+const char* const dataFolderPlace = "$XDG_DATA_HOME/brinx (by default ~/.local/share/brinx)";
 
 // Prints a text and gives the exit status: 1 when it could not be written whole.
-int printInformation(const char* text) {
-    bool written = std::fputs(text, stdout) >= 0;
+int printInformation(const std::string& text) {
+    bool written = std::fputs(text.c_str(), stdout) >= 0;
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
@@ -43,10 +33,9 @@ int main(int argc, char** argv) {
     // Before any file is opened, so that none of them takes the number of standard error.
     if (!openStandardDescriptors())
         return 1;
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0)
-        return printInformation(helpText);
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
-        return printInformation(versionText);
+    std::string information = argc > 1 ? informationText(argv[1], dataFolderPlace) : "";
+    if (!information.empty())
+        return printInformation(information);
     if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
         std::string error;
         if (!enterDataFolder(error)) {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# brinx.exe --help and --version under Wine, on a private Xvfb: with standard output a pipe they
+# print what the Linux program prints (with the data folder Windows uses) and end with status 0;
+# started from cmd.exe they print into its console; started with no console and no standard
+# output, as Explorer starts a program, the same text is shown in a box "Brinx". The game itself
+# never starts: no window of its own, and no file in the folder it runs in.
+# Usage: information_options.sh <wine> <brinx.exe> <Linux brinx> <folder of the Windows test
+#                               programs> <Wine prefix to copy>
+set -uo pipefail
+WINE=$1
+BRINX_EXE=$(realpath "$2")
+BRINX=$3
+PROGRAMS=$(realpath "$4")
+BASE_PREFIX=$5
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
+WORK=$E2E_DIR
+export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
+SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
+
+xsession_start
+fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
+"$SERVER" -p
+make_game_folder none
+LIMIT=$(scaled_seconds 60)
+
+# What the Linux program prints, with the data folder as Windows names it.
+expected() {
+    "$BRINX" "$1" | sed 's|\$XDG_DATA_HOME/brinx (by default ~/.local/share/brinx)|%LOCALAPPDATA%\\Brinx|'
+}
+no_game_files() {
+    [ -z "$(ls -A "$GAME_DIR")" ] || fail "brinx.exe $1 left files: $(ls -A "$GAME_DIR")"
+}
+
+for option in --help --version; do
+    output=$(cd "$GAME_DIR" && timeout "$LIMIT" "$WINE" "$BRINX_EXE" "$option" </dev/null 2>/dev/null)
+    status=$?
+    [ "$status" = 0 ] || fail "brinx.exe $option into a pipe ended with status $status"
+    [ "$(tr -d '\r' <<<"$output")" = "$(expected "$option")" ] ||
+        fail "brinx.exe $option printed: $(diff <(expected "$option") <(tr -d '\r' <<<"$output"))"
+    no_game_files "$option"
+done
+[ "$(find_window Brinx)" = "" ] || fail "a window \"Brinx\" is open"
+note "--help and --version into a pipe: the Linux program's texts, status 0, no window or file"
+
+# From a console: cmd.exe starts the game with no standard handles of its own, and it writes into
+# cmd.exe's console.
+console_text() {
+    timeout "$LIMIT" "$WINE" "$PROGRAMS/console_text.exe" cmd.exe </dev/null 2>/dev/null | tr -d '\r'
+}
+(cd "$GAME_DIR" && exec "$WINE" start cmd /k "$(timeout "$LIMIT" "$WINE" winepath -w "$BRINX_EXE")" \
+    --version </dev/null >/dev/null 2>&1)
+wait_until 60 eval 'console_text | grep -qx "$(expected --version)"' ||
+    fail "cmd.exe's console shows: $(console_text)"
+no_game_files "--version from cmd.exe"
+note "started from cmd.exe, brinx.exe --version prints into its console"
+
+# With no console and no standard output, as from Explorer: a box, and the game ends with it.
+box_text() {
+    timeout "$LIMIT" "$WINE" "$PROGRAMS/box_text.exe" Brinx </dev/null 2>/dev/null | tr -d '\r'
+}
+(cd "$GAME_DIR" && exec "$WINE" start /wait /unix "$BRINX_EXE" --help </dev/null >/dev/null 2>&1) &
+STARTED=$!
+wait_for_window Brinx 60 >/dev/null || fail "no box \"Brinx\""
+[ "$(box_text)" = "$(expected --help)" ] ||
+    fail "the box shows: $(diff <(expected --help) <(box_text))"
+answer_box Brinx Return
+wait_until 30 eval '! kill -0 $STARTED 2>/dev/null' || fail "brinx.exe did not end after its box"
+wait "$STARTED" || fail "brinx.exe --help in a box ended with status $?"
+[ "$(find_window Brinx)" = "" ] || fail "a window \"Brinx\" opened after the box"
+no_game_files "--help in a box"
+note "with no console, brinx.exe --help shows the same text in a box \"Brinx\", and the game does not start"
