@@ -27,7 +27,10 @@ FAILURES=0
 # Real users made for the checks between users, removed at the end.
 MADE_USERS=()
 MADE_GROUP=""
+# The system's setting for links in sticky folders, put back after the attacks.
+PROTECTED_SYMLINKS=""
 clean_up() {
+    [ -n "$PROTECTED_SYMLINKS" ] && sysctl -q -w fs.protected_symlinks="$PROTECTED_SYMLINKS"
     mountpoint -q "$WORK/disk" && umount "$WORK/disk"
     rm -rf "$WORK"
     local user
@@ -212,21 +215,21 @@ ended_process() {
     echo "$pid"
 }
 
-# drive FOLDER FILE WHEN PLANT...: V's Tallyvex sets entry 0's score of FILE to 42. The PLANT
-# command runs before the load (WHEN before) or between the load and the save (WHEN between):
-# once Tallyvex asks for the new score, before the answer is typed. Leaves the exit status in
-# FOLDER/status and the output in FOLDER/out.
+# drive FOLDER USER FILE WHEN PLANT...: USER's Tallyvex sets entry 0's score of FILE to 42. The
+# PLANT command runs before the load (WHEN before) or between the load and the save (WHEN
+# between): once Tallyvex asks for the new score, before the answer is typed, or once it ended
+# having refused the file. Leaves the exit status in FOLDER/status and the output in FOLDER/out.
 drive() {
-    local folder=$1 file=$2 when=$3
-    shift 3
+    local folder=$1 user=$2 file=$3 when=$4
+    shift 4
     [ "$when" = before ] && "$@"
     mkfifo "$folder/in"
-    as "$VICTIM" "$TALLYVEX" "$file" <"$folder/in" >"$folder/out" 2>&1 &
+    as "$user" "$TALLYVEX" "$file" <"$folder/in" >"$folder/out" 2>&1 &
     local pid=$!
     exec 7>"$folder/in"
     printf '2\n0\n2\n' >&7
     local _
-    for _ in $(seq 100); do
+    for _ in $(seq "$(scaled_seconds 100)"); do
         grep -q 'Enter new score: ' "$folder/out" && break
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -238,27 +241,33 @@ drive() {
     echo $? >"$folder/status"
 }
 
-# attack_case FOLDER-KIND MAKER WHEN EXPECTED
+# attack_case FOLDER-KIND WHAT WHEN EXPECTED [VICTIM]
 #   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root:brinxshare 2770, holding
 #     a 0660 table), attackers-group (the same, but A's) or own (V's 0755, holding V's 0644
 #     table); the table is A's, or V's when V makes the link
-#   MAKER: attacker (A links the table's name to V's .bashrc) or victim (V links it to V's own
-#     table in V's home)
-#   EXPECTED: refused (status 1, "Could not write file") or saved (status 0, entry 0's score 42 in
-#     the file meant: V's own table behind V's link, or the table itself where A could plant
-#     nothing)
-# Whatever happens, V's .bashrc and the file beside it that looks like a leftover of its saves
-# stay byte for byte, and nothing is left beside the table.
+#   WHAT: attacker-link (A links the table's name to V's .bashrc); own-link (V links it to V's own
+#     table in V's home); own-folder-link (V saves mine/highscores.dat, mine being V's link to
+#     V's home); leak (A links the table's name to V's .bashrc, 0600, before the load, and puts
+#     an empty 0666 file of A's own in the link's place after it: WHEN is between); folder-swap
+#     (V saves team/highscores.dat; after the load A renames team and puts a link to V's private
+#     0700 folder, holding V's table, in its place)
+#   EXPECTED: refused (status 1, "Could not open file" or "Could not write file") or saved
+#     (status 0, entry 0's score 42 in the file meant: V's own table behind V's link, or the table
+#     itself where A could plant nothing)
+#   VICTIM: brinxvic (the default) or root
+# Whatever happens, V's .bashrc, the file beside it that looks like a leftover of its saves and
+# V's private table stay byte for byte, no file of A's holds a byte of the .bashrc, and nothing is
+# left beside the table.
 attack_case() {
-    local kind=$1 maker=$2 when=$3 expected=$4
-    local base=$WORK/attack-$kind-$maker-$when
+    local kind=$1 what=$2 when=$3 expected=$4 victim=${5:-$VICTIM}
+    local base=$WORK/attack-$kind-$what-$when-$victim
     local folder=$base/shared home=$base/home
-    mkdir -p "$folder" "$home"
+    mkdir -p "$folder" "$home/private"
     chmod 755 "$base"
-    chown "$VICTIM:$VICTIM" "$home"
+    chmod 700 "$home/private"
     # V links only a table of V's own.
     local owner=$ATTACKER mode=666
-    [ "$maker" = victim ] && owner=$VICTIM
+    case $what in own-*) owner=$victim ;; esac
     case $kind in
     sticky) chmod 1777 "$folder" ;;
     group | attackers-group)
@@ -268,47 +277,78 @@ attack_case() {
         mode=660
         ;;
     own)
-        chown "$VICTIM:$VICTIM" "$folder"
+        chown "$victim:$victim" "$folder"
         chmod 755 "$folder"
-        owner=$VICTIM
+        owner=$victim
         mode=644
         ;;
     esac
-    table "$folder/highscores.dat"
-    chown "$owner:$(stat -c %G "$folder")" "$folder/highscores.dat"
-    chmod "$mode" "$folder/highscores.dat"
+    local table=$folder/highscores.dat
+    table "$table"
+    chown "$owner:$(stat -c %G "$folder")" "$table"
+    chmod "$mode" "$table"
     printf 'alias ls="ls --color"\n' >"$home/.bashrc"
+    chmod 600 "$home/.bashrc"
     local leftover
     leftover="$home/.bashrc.save-$(ended_process)-0"
     cp "$home/.bashrc" "$leftover"
     table "$home/scores.dat"
-    chown "$VICTIM:$VICTIM" "$home/.bashrc" "$leftover" "$home/scores.dat"
+    table "$home/private/highscores.dat"
+    cp "$home/private/highscores.dat" "$base/private.original"
+    chown -R "$victim:$victim" "$home"
     cp "$home/.bashrc" "$base/bashrc.original"
 
-    local plant=(as "$ATTACKER" ln -sfn "$home/.bashrc" "$folder/highscores.dat") meant=$folder/highscores.dat
-    if [ "$maker" = victim ]; then
-        plant=(as "$VICTIM" ln -sfn "$home/scores.dat" "$folder/highscores.dat")
+    local file=$table meant=$table
+    local plant=(as "$ATTACKER" ln -sfn "$home/.bashrc" "$table")
+    case $what in
+    own-link)
+        plant=(as "$victim" ln -sfn "$home/scores.dat" "$table")
         meant=$home/scores.dat
-    fi
-    drive "$base" "$folder/highscores.dat" "$when" "${plant[@]}" 2>/dev/null
+        ;;
+    own-folder-link)
+        plant=(as "$victim" ln -sfn "$home" "$folder/mine")
+        file=$folder/mine/scores.dat
+        meant=$home/scores.dat
+        ;;
+    leak)
+        rm "$table"
+        as "$ATTACKER" ln -s "$home/.bashrc" "$table"
+        plant=(as "$ATTACKER" sh -c 'rm -f "$1" && : >"$1" && chmod 666 "$1"' - "$table")
+        ;;
+    folder-swap)
+        mkdir "$folder/team"
+        chown "$victim:$SHARE" "$folder/team"
+        chmod 2770 "$folder/team"
+        mv "$table" "$folder/team/"
+        file=$folder/team/highscores.dat
+        meant=$file
+        plant=(as "$ATTACKER" sh -c 'mv "$1/team" "$1/old-team" && ln -s "$2" "$1/team"' - \
+            "$folder" "$home/private")
+        ;;
+    esac
+    drive "$base" "$victim" "$file" "$when" "${plant[@]}" 2>/dev/null
 
     local status said=saved
     status=$(cat "$base/status")
     grep -q 'Could not write file' "$base/out" && said="Could not write file"
     grep -q 'Could not open file' "$base/out" && said="Could not open file"
     local kept=kept
-    { cmp -s "$home/.bashrc" "$base/bashrc.original" && cmp -s "$leftover" "$base/bashrc.original"; } ||
+    { cmp -s "$home/.bashrc" "$base/bashrc.original" && cmp -s "$leftover" "$base/bashrc.original" &&
+        cmp -s "$home/private/highscores.dat" "$base/private.original"; } ||
         kept="CHANGED or removed"
+    local leaked=no
+    [ -f "$table" ] && [ ! -L "$table" ] && grep -q 'alias ls' "$table" && leaked=YES
     local moment="before the load"
     [ "$when" = between ] && moment="between the load and the save"
-    local summary="$kind folder, $maker's link planted $moment: status $status, \"$said\", V's .bashrc and its look-alike leftover $kept, entry 0 of the file meant $(score "$meant"), $(leftovers "$folder/highscores.dat") leftover(s)"
+    local summary="$kind folder, $what planted $moment, $victim as V: status $status, \"$said\", V's .bashrc, its look-alike leftover and private table $kept, .bashrc leaked into A's file: $leaked, entry 0 of the file meant $(score "$meant" 2>/dev/null), $(leftovers "$table") leftover(s)"
     local right
     if [ "$expected" = refused ]; then
         [ "$status" = 1 ] && [ "$said" != saved ] && right=yes
     else
         [ "$status" = 0 ] && [ "$said" = saved ] && [ "$(score "$meant")" = 42 ] && right=yes
     fi
-    if [ -n "${right:-}" ] && [ "$kept" = kept ] && [ "$(leftovers "$folder/highscores.dat")" = 0 ]; then
+    if [ -n "${right:-}" ] && [ "$kept" = kept ] && [ "$leaked" = no ] &&
+        [ "$(leftovers "$table")" = 0 ]; then
         ok "$summary"
     else
         failed "$summary"
@@ -318,17 +358,28 @@ attack_case() {
 check_attacks() {
     [ "$(id -u)" = 0 ] || { echo "skipped: attacks between users need root to make the users"; return; }
     make_users || { failed "attacks: cannot make the users"; return; }
-    attack_case sticky attacker before refused
-    attack_case sticky attacker between refused
-    attack_case group attacker before refused
-    attack_case group attacker between refused
-    attack_case attackers-group attacker between refused
-    attack_case sticky victim before saved
-    attack_case group victim before saved
-    attack_case own victim before saved
-    attack_case sticky victim between refused
-    attack_case own victim between refused
-    attack_case own attacker between saved
+    # The program's rule holds whatever the system's says; the system's is off here, so that
+    # nothing but the program stands between V and A's link in a sticky folder.
+    PROTECTED_SYMLINKS=$(sysctl -n fs.protected_symlinks 2>/dev/null)
+    sysctl -q -w fs.protected_symlinks=0 2>/dev/null
+    echo "fs.protected_symlinks is $(sysctl -n fs.protected_symlinks 2>/dev/null) for the attacks"
+    attack_case sticky attacker-link before refused
+    attack_case sticky attacker-link between refused
+    attack_case group attacker-link before refused
+    attack_case group attacker-link between refused
+    attack_case attackers-group attacker-link between refused
+    attack_case own attacker-link between saved
+    attack_case sticky own-link before saved
+    attack_case group own-link before saved
+    attack_case own own-link before saved
+    attack_case sticky own-link between refused
+    attack_case own own-link between refused
+    attack_case sticky own-folder-link before saved
+    attack_case group leak between refused
+    attack_case sticky leak between refused
+    attack_case group leak between refused root
+    attack_case group folder-swap between refused
+    attack_case group folder-swap between refused root
 }
 
 # acl_case WHAT FOLDER-DEFAULT-ACL TABLE-MODE TABLE-ACL READER-MAY-READ: V saves its own table
