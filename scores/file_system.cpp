@@ -182,6 +182,19 @@ void clearLeftovers(const Place& place) {
     }
 }
 
+// Creates a file beside the one the walk found, in its folder, that nothing else uses, under a name
+// that carries this process's id; false when the folder takes no new file.
+bool createBeside(const Place& place, bool replacing, std::string& newName, SystemObject& made) {
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        newName = saveFileName(place.name, currentProcessId(), attempt).string();
+        OpenOutcome created = createFile(place.folder, newName, replacing, made);
+        if (created != OpenOutcome::exists) {
+            return created == OpenOutcome::opened;
+        }
+    }
+    return false;
+}
+
 enum class Replacement { done, failed, impossible };
 
 // Writes the bytes into a complete new file beside the old one and gives it the old one's name, so
@@ -193,14 +206,7 @@ Replacement replaceFile(const Place& place, const SystemObject* old, const Objec
                         const void* bytes, std::size_t size) {
     std::string newName;
     SystemObject made;
-    for (unsigned attempt = 0; attempt < 16 && !made.isOpen(); ++attempt) {
-        newName = saveFileName(place.name, currentProcessId(), attempt).string();
-        OpenOutcome created = createFile(place.folder, newName, old != nullptr, made);
-        if (created != OpenOutcome::opened && created != OpenOutcome::exists) {
-            return Replacement::impossible;
-        }
-    }
-    if (!made.isOpen()) {
+    if (!createBeside(place, old != nullptr, newName, made)) {
         return Replacement::impossible;
     }
     Replacement outcome = Replacement::impossible;
@@ -310,4 +316,21 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
         }
     }
     return rewriteInPlace(place, file, old, bytes, size);
+}
+
+bool canWriteWholeFile(const fs::path& name) {
+    Place place;
+    if (walk(name, place) != OpenOutcome::opened) {
+        return false;
+    }
+    if (place.entry.isOpen()) {
+        SystemObject file;
+        ObjectInfo info;
+        return openLookedAt(place, Access::readWrite, file, info) &&
+               (info.kind == ObjectKind::file || info.kind == ObjectKind::device);
+    }
+    std::string newName;
+    SystemObject made;
+    return createBeside(place, false, newName, made) && made.close() &&
+           removeName(place.folder, newName);
 }

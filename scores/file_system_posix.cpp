@@ -301,22 +301,6 @@ FileSizeLimitHeld::~FileSizeLimitHeld() {
     }
 }
 
-bool canWriteWholeFile(const std::filesystem::path& name) {
-    Place place;
-    if (!findTable(name, place)) {
-        return false;
-    }
-    Descriptor file(openat(place.folder.fd, place.name.c_str(), O_RDWR | O_NOFOLLOW | openFlags));
-    struct stat status {};
-    if (file.fd >= 0) {
-        return fstat(file.fd, &status) == 0 &&
-               (S_ISREG(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode));
-    }
-    std::string newName;
-    Descriptor made(errno == ENOENT ? createBeside(place, 0600, newName) : -1);
-    return made.fd >= 0 && unlinkat(place.folder.fd, newName.c_str(), 0) == 0;
-}
-
 unsigned long currentProcessId() {
     return static_cast<unsigned long>(getpid());
 }
