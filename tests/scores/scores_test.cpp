@@ -188,6 +188,65 @@ TEST(SaveScores, WritesThroughASymbolicLinkAndKeepsTheLink) {
     EXPECT_EQ(fs::status(folder / "real.dat").permissions(), static_cast<fs::perms>(0604));
 }
 
+// The user's own links are followed anywhere on the way, for the load as for the save: in the
+// table's place, as a folder on the way, with ".." after a link (taken from where the link led),
+// and to a table not made yet, which the save makes where the link points.
+TEST(LoadAndSave, FollowTheUsersOwnLinksAnywhereOnTheWay) {
+    struct Case {
+        const char* what;
+        const char* link; // made in the folder, pointing at the text
+        const char* text;
+        const char* name;  // loaded and saved, in the folder
+        const char* table; // where the table lies, in the folder
+        bool tableExists;
+    } cases[] = {
+        {"in the table's place", "highscores.dat", "real/table.dat", "highscores.dat",
+         "real/table.dat", true},
+        {"as a folder on the way", "mine", "real", "mine/table.dat", "real/table.dat", true},
+        {"with .. after it", "deep", "real/sub", "deep/../table.dat", "real/table.dat", true},
+        {"from a root", "rooted", "", "rooted/table.dat", "real/table.dat", true},
+        {"to a table not made yet", "highscores.dat", "real/new.dat", "highscores.dat",
+         "real/new.dat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        fs::create_directories(folder / "real/sub");
+        if (c.tableExists) {
+            writeFile(folder / c.table, patternBytes(320, 4));
+        }
+        std::string text = *c.text != '\0' ? c.text : folder / "real";
+        fs::create_symlink(text, folder / c.link);
+        std::string name = folder / c.name;
+        ScoreTable table{};
+
+        EXPECT_EQ(loadScores(name.c_str(), table), c.tableExists ? 0 : 1);
+        EXPECT_EQ(bytesOf(table), c.tableExists ? patternBytes(320, 4) : bytesOf(ScoreTable{}));
+        EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 0);
+        EXPECT_EQ(readFile(folder / c.table), bytesOf(sampleTable()));
+        EXPECT_TRUE(fs::is_symlink(folder / c.link));
+    }
+}
+
+// The save writes into the folder its load read from: a folder of the path put in another's
+// place in between redirects nothing, and the save fails.
+TEST(LoadAndSave, AFolderSwappedBetweenTheLoadAndTheSaveIsNotWritten) {
+    TempFolder folder;
+    fs::create_directory(folder / "team");
+    writeFile(folder / "team/highscores.dat", patternBytes(320, 1));
+    std::string name = folder / "team/highscores.dat";
+    ScoreTable table{};
+    ASSERT_EQ(loadScores(name.c_str(), table), 0);
+
+    fs::rename(folder / "team", folder / "old-team");
+    fs::create_directory(folder / "team");
+    writeFile(folder / "team/highscores.dat", patternBytes(320, 2));
+
+    EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 1);
+    EXPECT_EQ(readFile(folder / "team/highscores.dat"), patternBytes(320, 2));
+    EXPECT_EQ(readFile(folder / "old-team/highscores.dat"), patternBytes(320, 1));
+}
+
 TEST(SaveScores, WritesAWritableFileInAFolderThatAllowsNoNewFiles) {
     TempFolder folder;
     std::string name = folder / "highscores.dat";
@@ -533,11 +592,15 @@ TEST(LoadAndSave, ATableThatCouldNotBeReadIsNeverOverwritten) {
     if (geteuid() == 0) {
         ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
     }
+    fs::create_directory_symlink(folder.path(), folder / "same");
     ActAsNobody nobody;
     ScoreTable table{};
 
     EXPECT_EQ(loadScores(name.c_str(), table), 1);
     EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 1);
+    // Another spelling of the same file is the same file.
+    std::string otherSpelling = folder / "same/highscores.dat";
+    EXPECT_EQ(saveScores(otherSpelling.c_str(), sampleTable()), 1);
     chmod(name.c_str(), 0600);
     EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 1);
     EXPECT_EQ(readFile(name), old);
