@@ -14,7 +14,7 @@ failed_tests=()
 stage() {
     local name=$1
     shift
-    echo "=== $name"
+    echo "=== $name, from $((SECONDS / 60)) min $((SECONDS % 60)) s"
     failed_tests=()
     "$@" && return 0
     failures+=("$name" "${failed_tests[@]/#/    }")
