@@ -1,391 +1,562 @@
-// File-system services of the score file on Windows. Only disk files are read or written: a
-// console, pipe or serial port could keep a read or write waiting for ever. A symbolic link or
-// junction in the table's place is followed only when it belongs to the saver or the system. A save
-// replaces the saver's own file with ReplaceFileW, which keeps its security, attributes and
-// identity, and fails rather than drop an access list it cannot carry; the old file is kept under
-// a backup name until the new one is in place. Another user's file, a file with more than one
-// name, or one that cannot be replaced, is written in place.
-#include "scores/file_system.h"
+// The file primitives of file_primitives.h on Windows. Names are opened relative to the folder
+// already open (NtCreateFile with a root folder), with FILE_OPEN_REPARSE_POINT, so a symbolic link
+// or junction is held itself and never followed here; a reparse point that stands for no name
+// elsewhere (a file kept in the cloud, say) is opened again in the same folder as Windows would
+// open it, and kept only when it is the same file. A folder is held without FILE_SHARE_DELETE, so
+// that neither it nor a folder above it can be renamed while a save works in it. Only disk files
+// are read or written: a console, pipe or serial port could keep a read or write waiting for
+// ever. The old file is replaced with ReplaceFileW, which keeps its access list and attributes and
+// fails rather than drop a list it cannot carry, but not its owner: only the saver's own file is
+// replaced. The old file is moved to a backup name of the save's own until the new one is in
+// place, so that a replace that fails halfway never leaves the table without a file.
+#include "scores/file_primitives.h"
 
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winternl.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A folder held while a save works in it can be read and written in, but not renamed or removed.
+constexpr ULONG shareFolder = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ACCESS_MASK folderAccess =
+    FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
 
-// Closes a handle when it goes out of scope. An unopened handle (INVALID_HANDLE_VALUE) is held as
-// null, so that nothing closes it.
-struct HandleCloser {
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+constexpr NTSTATUS statusNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS statusNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS statusPathNotFound = static_cast<NTSTATUS>(0xC000003A);
 
-Handle owned(HANDLE handle) {
-    return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+HANDLE handleOf(const SystemObject& object) {
+    return reinterpret_cast<HANDLE>(object.value());
 }
 
-// Closing can report the last write's error, so it counts.
-bool closeNow(Handle& file) {
-    return CloseHandle(file.release()) != 0;
+OpenOutcome outcomeOf(HANDLE handle, SystemObject& object) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? OpenOutcome::missing
+                   : OpenOutcome::refused;
+    }
+    object = SystemObject(reinterpret_cast<std::intptr_t>(handle));
+    return OpenOutcome::opened;
 }
 
-bool isMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+// Names that the system followed although it was asked not to, with where they led: Wine shows a
+// Linux link as the file it leads to. Such an object counts as a link to that place, made by
+// nobody the program can tell.
+std::map<std::intptr_t, fs::path> followedBySystem;
 
-// Whether the open thing is a symbolic link, a junction or another reparse point that stands for
-// a name elsewhere (rather than, say, a file kept in the cloud).
-bool isLink(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(file, &information)) {
-        return true;
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-        return false;
-    }
-    FILE_ATTRIBUTE_TAG_INFO tag{};
-    return !GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) ||
-           IsReparseTagNameSurrogate(tag.ReparseTag);
-}
-
-// Opens the named file itself, never where a link in its place points: a link that took the
-// table's place after it was looked at makes the open fail.
-Handle openExisting(const std::filesystem::path& name, DWORD access) {
-    Handle file = owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (file && isLink(file.get())) {
-        SetLastError(ERROR_CANT_ACCESS_FILE);
-        return nullptr;
-    }
-    // Any other reparse point is opened as Windows would open it.
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (file && GetFileInformationByHandle(file.get(), &information) &&
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        file = owned(CreateFileW(name.c_str(), access, shareAll, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    return file;
-}
-
-enum class Owner { saver, system, other };
-
-// Who owns the open file: the saving user, the system (Local System, the Administrators group)
-// or anyone else.
-Owner ownerOf(HANDLE file) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR security = nullptr;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                        nullptr, &security) != ERROR_SUCCESS) {
-        return Owner::other;
-    }
-    Owner found = Owner::other;
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::vector<char> user(size);
-        if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
-            EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)) {
-            found = Owner::saver;
-        }
-        CloseHandle(token);
-    }
-    if (found == Owner::other && (IsWellKnownSid(owner, WinLocalSystemSid) ||
-                                  IsWellKnownSid(owner, WinBuiltinAdministratorsSid))) {
-        found = Owner::system;
-    }
-    LocalFree(security);
-    return found;
-}
-
-// What has the name, by identity; the folder is left unknown.
-FilePlace placeOf(const std::filesystem::path& name) {
-    FilePlace place;
-    Handle entry =
-        owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
-                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (entry && GetFileInformationByHandle(entry.get(), &information)) {
-        place.entryFound = true;
-        place.entry = {information.dwVolumeSerialNumber,
-                       (std::uint64_t{information.nFileIndexHigh} << 32) |
-                           information.nFileIndexLow};
-    }
-    return place;
-}
-
-// The name the system gives the open file or folder, with every link on its way followed.
-bool finalName(HANDLE file, std::filesystem::path& name) {
+// The name the system gives the open object, with every link on its way followed, without the
+// "\\?\" that lets it be longer than MAX_PATH.
+bool finalName(HANDLE object, fs::path& name) {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
         DWORD length =
-            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+            GetFinalPathNameByHandleW(object, path.data(), static_cast<DWORD>(path.size()), 0);
         if (length == 0) {
             return false;
         }
         if (length < path.size()) {
-            name = std::wstring(path.data(), length);
+            std::wstring text(path.data(), length);
+            if (text.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+                text.replace(0, 8, L"\\\\");
+            } else if (text.compare(0, 4, L"\\\\?\\") == 0 && text.size() > 5 && text[5] == L':') {
+                text.erase(0, 4);
+            }
+            name = text;
             return true;
         }
         path.resize(length + 1);
     }
 }
 
-// Finds the file that a save of the named table writes: the name itself when nothing has it yet,
-// otherwise the file it leads to, by the name the system gives that file, so that the new file is
-// made beside it and takes its place rather than the place of a link on the way. False for a link
-// in the table's place that is another user's (it could aim the saver's write at the saver's own
-// files) and for a link that leads nowhere.
-bool findTable(const std::filesystem::path& name, std::filesystem::path& table) {
-    table = name;
-    Handle entry = owned(CreateFileW(
-        name.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
-        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!entry) {
-        return isMissing(GetLastError());
-    }
-    if (isLink(entry.get())) {
-        if (ownerOf(entry.get()) == Owner::other) {
-            return false;
-        }
-        entry = owned(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    }
-    return entry && finalName(entry.get(), table);
+bool sameName(const fs::path& left, const fs::path& right) {
+    const std::wstring& a = left.native();
+    const std::wstring& b = right.native();
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Removes what saves of the table left beside it when their process ended before they did. Only
-// files are removed, never a link or folder.
-void clearLeftovers(const std::filesystem::path& table) {
-    std::filesystem::path folder = table.has_parent_path() ? table.parent_path() : ".";
-    WIN32_FIND_DATAW item{};
-    HANDLE search = FindFirstFileW((folder / L"*").c_str(), &item);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
+// Opens the name in the folder, which must be one part of a path: no separator, no stream.
+NTSTATUS openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share,
+                ULONG disposition, ULONG options, HANDLE& opened) {
+    opened = nullptr;
+    std::wstring part = fs::path(name).wstring();
+    if (part.empty() || part.find_first_of(L"\\/:") != std::wstring::npos) {
+        return statusNameNotFound;
     }
-    do {
-        unsigned long owner = saveFileOwner(table, item.cFileName);
-        if (owner == 0 || (item.dwFileAttributes &
-                           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-            continue;
-        }
-        if (owner == currentProcessId() || !processIsRunning(owner)) {
-            DeleteFileW((folder / item.cFileName).c_str());
-        }
-    } while (FindNextFileW(search, &item));
-    FindClose(search);
+    UNICODE_STRING text;
+    text.Buffer = part.data();
+    text.Length = text.MaximumLength = static_cast<USHORT>(part.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    return NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr,
+                        FILE_ATTRIBUTE_NORMAL, share, disposition,
+                        options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
 }
 
-bool writeAll(HANDLE file, const void* bytes, std::size_t size) {
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        DWORD written = 0;
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
-        if (!WriteFile(file, next, chunk, &written, nullptr) || written == 0) {
-            return false;
-        }
-        next += written;
-        size -= written;
+OpenOutcome outcomeOf(NTSTATUS status) {
+    if (status == statusNameNotFound || status == statusPathNotFound) {
+        return OpenOutcome::missing;
     }
+    return status == statusNameCollision ? OpenOutcome::exists : OpenOutcome::refused;
+}
+
+bool identityOf(HANDLE object, BY_HANDLE_FILE_INFORMATION& information) {
+    return GetFileInformationByHandle(object, &information) != 0;
+}
+
+bool sameObject(HANDLE left, HANDLE right) {
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return identityOf(left, a) && identityOf(right, b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the open object is a reparse point, and whether it stands for a name elsewhere (a
+// symbolic link, a junction) rather than, say, a file kept in the cloud.
+bool isReparsePoint(HANDLE object, bool& isLink) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!identityOf(object, information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        isLink = false;
+        return false;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    isLink = !GetFileInformationByHandleEx(object, FileAttributeTagInfo, &tag, sizeof tag) ||
+             IsReparseTagNameSurrogate(tag.ReparseTag);
     return true;
 }
 
-bool seekToStart(HANDLE file) {
-    LARGE_INTEGER start{};
-    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
-}
-
-// Writes the bytes over the start of the file and cuts it to their length; the old start is read
-// first, so that a write that fails halfway can put it back.
-bool rewriteInPlace(const std::filesystem::path& name, const void* bytes, std::size_t size) {
-    Handle file = openExisting(name, GENERIC_READ | GENERIC_WRITE);
-    LARGE_INTEGER oldSize{};
-    if (!file || GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !GetFileSizeEx(file.get(), &oldSize)) {
-        return false;
+// Opens the name in the folder without following a link, and a reparse point that is no link as
+// Windows would open it, in the same folder, kept only when it is the object looked at.
+OpenOutcome openWithoutFollowing(HANDLE folder, const std::string& name, ACCESS_MASK access,
+                                 ULONG share, ULONG disposition, ULONG options,
+                                 SystemObject& object) {
+    HANDLE opened = nullptr;
+    NTSTATUS status =
+        openIn(folder, name, access, share, disposition, options | FILE_OPEN_REPARSE_POINT, opened);
+    if (!NT_SUCCESS(status)) {
+        return outcomeOf(status);
     }
-    std::size_t oldLength = static_cast<std::size_t>(oldSize.QuadPart);
-    std::vector<char> oldStart(std::min(oldLength, size));
-    DWORD got = 0;
-    if (!ReadFile(file.get(), oldStart.data(), static_cast<DWORD>(oldStart.size()), &got,
-                  nullptr) ||
-        got != oldStart.size() || !seekToStart(file.get())) {
-        return false;
-    }
-    if (!writeAll(file.get(), bytes, size) || !FlushFileBuffers(file.get())) {
-        // A short file is cut back to its old length; a longer one kept its tail.
-        if (seekToStart(file.get()) && writeAll(file.get(), oldStart.data(), oldStart.size()) &&
-            oldLength < size) {
-            SetEndOfFile(file.get());
+    SystemObject held(reinterpret_cast<std::intptr_t>(opened));
+    bool isLink = false;
+    if (isReparsePoint(opened, isLink) && !isLink) {
+        HANDLE again = nullptr;
+        if (!NT_SUCCESS(openIn(folder, name, access, share, FILE_OPEN, options, again))) {
+            return OpenOutcome::refused;
         }
-        return false;
+        SystemObject reopened(reinterpret_cast<std::intptr_t>(again));
+        if (!sameObject(opened, again)) {
+            return OpenOutcome::refused;
+        }
+        held = std::move(reopened);
     }
-    if (oldLength > size && (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()))) {
-        return false;
-    }
-    return closeNow(file);
+    object = std::move(held);
+    return OpenOutcome::opened;
 }
 
-// Creates a file beside the named one that nothing else uses, under a name that carries this
-// process's id; an unopened handle when the folder takes no new file.
-Handle createBeside(const std::filesystem::path& name, std::filesystem::path& newName) {
-    HANDLE made = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 16; ++attempt) {
-        newName = saveFileName(name, currentProcessId(), attempt);
-        made = CreateFileW(newName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (made != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
-            break;
+// Notes the object as a link when the system followed one to reach it: its name is not the
+// folder's name with the part added. A short (8.3) name, which always holds a "~", is no link.
+void noteFollowedLink(HANDLE folder, const std::string& name, const SystemObject& entry) {
+    fs::path folderName, entryName;
+    if (!finalName(folder, folderName) || !finalName(handleOf(entry), entryName)) {
+        return;
+    }
+    if (sameName(entryName.parent_path(), folderName) &&
+        (sameName(entryName.filename(), fs::path(name)) || name.find('~') != std::string::npos)) {
+        return;
+    }
+    followedBySystem[entry.value()] = entryName;
+}
+
+// The user running the program.
+std::vector<char> currentUser() {
+    std::vector<char> user;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user.resize(size);
+        if (size == 0 || !GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+            user.clear();
+        }
+        CloseHandle(token);
+    }
+    return user;
+}
+
+bool isSaver(PSID sid) {
+    static const std::vector<char> user = currentUser();
+    return !user.empty() &&
+           EqualSid(sid, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+}
+
+// The saving user or the system (Local System, the Administrators group).
+bool isTrusted(PSID sid) {
+    return isSaver(sid) || IsWellKnownSid(sid, WinLocalSystemSid) ||
+           IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+}
+
+// Whether the access list lets anyone but the saver and the system add, remove or rename names
+// in the folder, or change who may. No list lets everyone.
+bool othersMayWrite(PACL list) {
+    if (list == nullptr) {
+        return true;
+    }
+    constexpr ACCESS_MASK writing = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD |
+                                    DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    for (DWORD index = 0; index < list->AceCount; ++index) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(list, index, reinterpret_cast<void**>(&header))) {
+            return true;
+        }
+        if ((header->AceFlags & INHERIT_ONLY_ACE) != 0 ||
+            header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            continue;
+        }
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+            return true; // a kind of entry not read here may grant anything
+        }
+        auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if ((allowed->Mask & writing) != 0 && !isTrusted(&allowed->SidStart)) {
+            return true;
         }
     }
-    return owned(made);
+    return false;
 }
 
-enum class Replacement { done, failed, impossible };
+// What a reparse point holds: its tag and, for a link, the name it stands for.
+struct ReparseData {
+    ULONG tag;
+    USHORT dataLength;
+    USHORT reserved;
+    USHORT substituteOffset;
+    USHORT substituteLength;
+    USHORT printOffset;
+    USHORT printLength;
+    // A symbolic link has flags here (relative or not) before its names; a junction does not.
+    WCHAR buffer[1];
+};
 
-bool nameIsFree(const std::filesystem::path& name) {
-    return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           GetLastError() == ERROR_FILE_NOT_FOUND;
-}
+constexpr ULONG symbolicLinkTag = 0xA000000C;
+constexpr ULONG junctionTag = 0xA0000003;
+constexpr ULONG relativeLink = 1;
 
-// Puts the complete new file in the old one's place with ReplaceFileW, which gives it the old
-// one's access list, or fails when it cannot. The old file is moved to a backup name of this
-// save's own: when the replace fails after moving it aside (the new file could not be moved in),
-// the new file is moved into the free place, or failing that the old one back, and the table is
-// never lost. Without a backup name that failure would leave no old file at all.
-Replacement replaceExisting(const std::filesystem::path& name,
-                            const std::filesystem::path& newName) {
-    std::filesystem::path backupName;
-    // Made here only to hold the name: the replace takes its place.
-    if (!createBeside(name, backupName)) {
-        return Replacement::impossible;
+// A link's name for its target as a path Windows programs use: "\??\C:\x" is "C:\x", and
+// "\??\UNC\server\share" is "\\server\share".
+fs::path fromSystemName(std::wstring name) {
+    if (name.compare(0, 8, L"\\??\\UNC\\") == 0) {
+        return L"\\\\" + name.substr(8);
     }
-    if (ReplaceFileW(name.c_str(), newName.c_str(), backupName.c_str(), 0, nullptr, nullptr)) {
-        DeleteFileW(backupName.c_str());
-        return Replacement::done;
+    if (name.compare(0, 4, L"\\??\\") == 0) {
+        name.erase(0, 4);
     }
-    if (!nameIsFree(name)) {
-        // Nothing was moved: the old file is as it was.
-        DeleteFileW(newName.c_str());
-        DeleteFileW(backupName.c_str());
-        return Replacement::impossible;
-    }
-    if (MoveFileExW(newName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(backupName.c_str());
-        return Replacement::done;
-    }
-    if (MoveFileExW(backupName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(newName.c_str());
-    }
-    return Replacement::failed;
-}
-
-// Writes the bytes into a complete new file beside the named one and puts it in the old one's
-// place, so that a failed write leaves the old file as it was. When the folder takes no new file
-// or the old one cannot be replaced, nothing has changed and the caller writes in place.
-Replacement replaceFile(const std::filesystem::path& name, bool exists, const void* bytes,
-                        std::size_t size) {
-    std::filesystem::path newName;
-    Handle file = createBeside(name, newName);
-    if (!file) {
-        return Replacement::impossible;
-    }
-    if (!writeAll(file.get(), bytes, size) || !FlushFileBuffers(file.get()) || !closeNow(file)) {
-        DeleteFileW(newName.c_str());
-        return Replacement::failed;
-    }
-    if (exists) {
-        return replaceExisting(name, newName);
-    }
-    if (MoveFileExW(newName.c_str(), name.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return Replacement::done;
-    }
-    DeleteFileW(newName.c_str());
-    return Replacement::impossible;
+    return name;
 }
 
 } // namespace
 
-ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,
-                          std::size_t& count, FilePlace* place) {
-    count = 0;
-    if (place != nullptr) {
-        *place = placeOf(name);
-    }
-    // A folder cannot be opened this way, and is refused with the rest.
-    Handle file = openExisting(name, GENERIC_READ);
-    if (!file) {
-        return isMissing(GetLastError()) ? ReadOutcome::missing : ReadOutcome::refused;
-    }
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
-        return ReadOutcome::refused;
-    }
-    char* next = static_cast<char*>(bytes);
-    while (count < size) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), next + count, static_cast<DWORD>(size - count), &got, nullptr) ||
-            got == 0) {
-            break;
-        }
-        count += got;
-    }
-    return ReadOutcome::read;
+bool closeSystemObject(std::intptr_t value) {
+    followedBySystem.erase(value);
+    return CloseHandle(reinterpret_cast<HANDLE>(value)) != 0;
 }
 
-bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size,
-                    const WriteCheck& mayWrite) {
-    std::filesystem::path table;
-    if (!findTable(name, table) || (mayWrite && !mayWrite(placeOf(table)))) {
+OpenOutcome openStartFolder(const fs::path& root, SystemObject& folder) {
+    std::wstring name = root.empty() ? L"." : root.wstring();
+    return outcomeOf(CreateFileW(name.c_str(), folderAccess, shareFolder, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                     folder);
+}
+
+OpenOutcome lookAt(const SystemObject& folder, const std::string& name, SystemObject& entry) {
+    if (name == "..") {
+        // A name relative to a folder cannot go up: the parent is found from the folder's name.
+        fs::path folderName;
+        if (!finalName(handleOf(folder), folderName)) {
+            return OpenOutcome::refused;
+        }
+        return openStartFolder(folderName.parent_path(), entry);
+    }
+    // A folder is held so that it cannot be renamed; anything else lets a save replace it.
+    OpenOutcome opened = openWithoutFollowing(handleOf(folder), name, folderAccess, shareFolder,
+                                              FILE_OPEN, FILE_DIRECTORY_FILE, entry);
+    if (opened == OpenOutcome::refused) {
+        opened = openWithoutFollowing(handleOf(folder), name, FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                      shareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE, entry);
+    }
+    if (opened == OpenOutcome::opened) {
+        bool isLink = false;
+        if (!isReparsePoint(handleOf(entry), isLink) || !isLink) {
+            noteFollowedLink(handleOf(folder), name, entry);
+        }
+    }
+    return opened;
+}
+
+bool describe(const SystemObject& object, ObjectInfo& info) {
+    HANDLE handle = handleOf(object);
+    BY_HANDLE_FILE_INFORMATION information{};
+    DWORD type = GetFileType(handle);
+    info = ObjectInfo{};
+    if (type != FILE_TYPE_DISK) {
+        // A console, pipe or port: never read or written.
+        return type != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+    }
+    if (!identityOf(handle, information)) {
         return false;
     }
-    clearLeftovers(table);
-    // Opened for reading and writing first: a file this program may not read, or that is marked
-    // read-only, is one it may not overwrite.
-    BY_HANDLE_FILE_INFORMATION information{};
-    bool saversOwn = false;
-    {
-        Handle file = openExisting(table, GENERIC_READ | GENERIC_WRITE);
-        if (!file) {
-            return isMissing(GetLastError()) &&
-                   replaceFile(table, false, bytes, size) == Replacement::done;
-        }
-        if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-            !GetFileInformationByHandle(file.get(), &information)) {
+    bool isLink = false;
+    isReparsePoint(handle, isLink);
+    if (isLink || followedBySystem.count(object.value()) != 0) {
+        info.kind = ObjectKind::link;
+    } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        info.kind = ObjectKind::folder;
+    } else {
+        info.kind = ObjectKind::file;
+    }
+    info.identity = {information.dwVolumeSerialNumber,
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    info.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+    info.names = information.nNumberOfLinks;
+    PSID owner = nullptr;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, &security) == ERROR_SUCCESS) {
+        // Who made a link the system followed cannot be told: only its folder can vouch for it.
+        info.trustedOwner = isTrusted(owner) && followedBySystem.count(object.value()) == 0;
+        info.othersMayWrite = othersMayWrite(list);
+        LocalFree(security);
+    }
+    return true;
+}
+
+bool readLinkText(const SystemObject& link, fs::path& text) {
+    auto followed = followedBySystem.find(link.value());
+    if (followed != followedBySystem.end()) {
+        text = followed->second;
+        return true;
+    }
+    std::vector<char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    if (!DeviceIoControl(handleOf(link), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+                         static_cast<DWORD>(buffer.size()), &size, nullptr) ||
+        size < offsetof(ReparseData, buffer)) {
+        return false;
+    }
+    const auto* data = reinterpret_cast<const ReparseData*>(buffer.data());
+    const char* names = reinterpret_cast<const char*>(data->buffer);
+    bool relative = false;
+    if (data->tag == symbolicLinkTag) {
+        ULONG flags = 0;
+        std::memcpy(&flags, names, sizeof flags);
+        relative = (flags & relativeLink) != 0;
+        names += sizeof flags;
+    } else if (data->tag != junctionTag) {
+        return false;
+    }
+    std::size_t end = static_cast<std::size_t>(names - buffer.data()) + data->substituteOffset +
+                      data->substituteLength;
+    if (end > size) {
+        return false;
+    }
+    std::wstring name(reinterpret_cast<const wchar_t*>(names + data->substituteOffset),
+                      data->substituteLength / sizeof(wchar_t));
+    text = relative ? fs::path(name) : fromSystemName(name);
+    return !text.empty();
+}
+
+OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
+                     SystemObject& file) {
+    ACCESS_MASK rights = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    OpenOutcome opened = openWithoutFollowing(handleOf(folder), name, rights, shareAll, FILE_OPEN,
+                                              FILE_NON_DIRECTORY_FILE, file);
+    bool isLink = false;
+    if (opened == OpenOutcome::opened && isReparsePoint(handleOf(file), isLink) && isLink) {
+        file = SystemObject();
+        return OpenOutcome::link;
+    }
+    return opened;
+}
+
+std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (!ReadFile(handleOf(file), bytes, chunk, &got, offset < 0 ? nullptr : &at)) {
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return got;
+}
+
+bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+        DWORD written = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+        if (!WriteFile(handleOf(file), next, chunk, &written, offset < 0 ? nullptr : &at) ||
+            written == 0) {
             return false;
         }
-        saversOwn = ownerOf(file.get()) == Owner::saver;
-    }
-    // A file with more than one name is written in place, so that every name sees the new table,
-    // and so is another user's: a new file would belong to the saver.
-    if (information.nNumberOfLinks == 1 && saversOwn) {
-        Replacement replaced = replaceFile(table, true, bytes, size);
-        if (replaced != Replacement::impossible) {
-            return replaced == Replacement::done;
+        next += written;
+        size -= written;
+        if (offset >= 0) {
+            offset += written;
         }
     }
-    return rewriteInPlace(table, bytes, size);
+    return true;
 }
 
-bool canWriteWholeFile(const std::filesystem::path& name) {
-    std::filesystem::path table;
-    if (!findTable(name, table)) {
+bool flush(const SystemObject& file) {
+    return FlushFileBuffers(handleOf(file)) != 0;
+}
+
+bool setLength(const SystemObject& file, std::uint64_t length) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+bool reserve(const SystemObject& file, std::uint64_t size) {
+    // Room is only ever added: an allocation below the file's length would cut it.
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(handleOf(file), &length) ||
+        static_cast<std::uint64_t>(length.QuadPart) >= size) {
+        return true;
+    }
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    return SetFileInformationByHandle(handleOf(file), FileAllocationInfo, &room, sizeof room) ||
+           GetLastError() != ERROR_DISK_FULL;
+}
+
+OpenOutcome createFile(const SystemObject& folder, const std::string& name,
+                       [[maybe_unused]] bool replacing, SystemObject& file) {
+    HANDLE made = nullptr;
+    NTSTATUS status = openIn(handleOf(folder), name, GENERIC_READ | GENERIC_WRITE, 0, FILE_CREATE,
+                             FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, made);
+    if (!NT_SUCCESS(status)) {
+        return outcomeOf(status);
+    }
+    file = SystemObject(reinterpret_cast<std::intptr_t>(made));
+    return OpenOutcome::opened;
+}
+
+// ReplaceFileW gives the new file the old one's access list and attributes itself, or fails; it
+// cannot give it the old one's owner, so only the saver's own file is replaced.
+bool carryOver([[maybe_unused]] const SystemObject& made, const SystemObject& old,
+               [[maybe_unused]] const ObjectInfo& oldInfo) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(handleOf(old), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &security) != ERROR_SUCCESS) {
         return false;
     }
-    Handle file = openExisting(table, GENERIC_READ | GENERIC_WRITE);
-    if (file) {
-        return GetFileType(file.get()) == FILE_TYPE_DISK;
-    }
-    std::filesystem::path newName;
-    Handle made = isMissing(GetLastError()) ? createBeside(table, newName) : nullptr;
-    return made && closeNow(made) && DeleteFileW(newName.c_str());
+    bool saversOwn = isSaver(owner);
+    LocalFree(security);
+    return saversOwn;
 }
+
+bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to,
+                 bool replacing) {
+    // The folder is held and cannot be renamed, so its name leads to it for as long as it is.
+    fs::path folderName;
+    if (!finalName(handleOf(folder), folderName)) {
+        return false;
+    }
+    fs::path fromName = folderName / fs::path(from);
+    fs::path toName = folderName / fs::path(to);
+    if (!replacing) {
+        return MoveFileExW(fromName.c_str(), toName.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    // The backup's name is taken first, as the save's own, and the replace puts the old file there.
+    std::string backup;
+    SystemObject taken;
+    for (unsigned attempt = 0; attempt < 16 && !taken.isOpen(); ++attempt) {
+        backup = saveFileName(to, currentProcessId(), attempt).string();
+        if (backup != from && createFile(folder, backup, false, taken) == OpenOutcome::refused) {
+            return false;
+        }
+    }
+    if (!taken.isOpen()) {
+        return false;
+    }
+    taken.close();
+    fs::path backupName = folderName / fs::path(backup);
+    if (ReplaceFileW(toName.c_str(), fromName.c_str(), backupName.c_str(), 0, nullptr, nullptr)) {
+        removeName(folder, backup);
+        return true;
+    }
+    SystemObject left;
+    if (lookAt(folder, to, left) != OpenOutcome::missing) {
+        // Nothing was moved: the old file is as it was.
+        removeName(folder, backup);
+        return false;
+    }
+    // The old file was moved aside and the new one not moved in: it goes in now, or else the old
+    // one back.
+    if (MoveFileExW(fromName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        removeName(folder, backup);
+        return true;
+    }
+    MoveFileExW(backupName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH);
+    return false;
+}
+
+bool removeName(const SystemObject& folder, const std::string& name) {
+    HANDLE removed = nullptr;
+    if (!NT_SUCCESS(openIn(handleOf(folder), name, DELETE, shareAll, FILE_OPEN,
+                           FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_DELETE_ON_CLOSE,
+                           removed))) {
+        return false;
+    }
+    return CloseHandle(removed) != 0;
+}
+
+bool listFolder(const SystemObject& folder, std::vector<std::string>& names) {
+    fs::path folderName;
+    if (!finalName(handleOf(folder), folderName)) {
+        return false;
+    }
+    WIN32_FIND_DATAW item{};
+    HANDLE search = FindFirstFileW((folderName / L"*").c_str(), &item);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    do {
+        std::wstring name = item.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(fs::path(name).string());
+        }
+    } while (FindNextFileW(search, &item));
+    FindClose(search);
+    return true;
+}
+
+// Windows has no file-size limit that ends a program.
+struct FileSizeLimitHeld::Saved {};
+FileSizeLimitHeld::FileSizeLimitHeld() = default;
+FileSizeLimitHeld::~FileSizeLimitHeld() = default;
 
 unsigned long currentProcessId() {
     return GetCurrentProcessId();

@@ -2,9 +2,11 @@
 # The table's file under Wine: tallyvex.exe loads and saves a table behind the user's own links,
 # and a save keeps the table whole while the system's replace fails (replace_failures.exe).
 # Wine makes no Windows links (CreateSymbolicLinkW reports success and makes nothing, and so does
-# mklink) and shows a Linux link as what it leads to, as Windows shows a link it follows: the
-# links here are Linux links of the user's own. Another user's link cannot be shown to Wine's
-# programs as a link, so the rule that refuses it is not tried here.
+# mklink) and shows a Linux link as what it leads to. The programs take a name that led elsewhere
+# than its folder for a link whose maker they cannot tell, which only its folder can vouch for:
+# the links here are Linux links, followed in a folder only the user may write and refused in
+# one that anyone may write. Another user's Windows link, and the rule on its owner, cannot be
+# shown to Wine's programs.
 # Usage: table_file.sh <wine> <tallyvex.exe> <folder of the Windows test programs>
 #        (WINEPREFIX: the prefix)
 set -uo pipefail
@@ -22,6 +24,8 @@ import sys
 names = [name.encode() for name in sys.argv[1:]]
 sys.stdout.buffer.write(b"".join(name.ljust(32, b"\0") for name in names).ljust(320, b"\0"))' "$@"
 }
+table alice bob >"$root/old.dat"
+table bob >"$root/new.dat"
 
 failures=0
 cases=0
@@ -30,21 +34,21 @@ fail() {
     failures=$((failures + 1))
 }
 
-# The user's own links, a row a case: what the case is | the name given to Tallyvex | the links,
-# made in the case's folder, which holds elsewhere/scores.dat | the link that must stay a link.
-# Tallyvex removes entry 0 and saves; the table behind the links must then hold the new table,
-# with nothing left beside it.
-while IFS='|' read -r what name links link; do
+# Links, a row a case: what the case is | the name given to Tallyvex | the links, made in the
+# case's folder, which holds elsewhere/scores.dat | the link that must stay a link | whether the
+# table behind them is saved ("new") or cannot be opened ("old"). Tallyvex removes entry 0 and
+# saves; nothing may be left beside the table.
+while IFS='|' read -r what name links link expected; do
     case=$root/link-$((++cases))
     mkdir -p "$case/elsewhere"
-    table alice bob >"$case/elsewhere/scores.dat"
+    cp "$root/old.dat" "$case/elsewhere/scores.dat"
     (cd "$case" && eval "$links")
     output=$(cd "$case" && printf '1\n0\n' | "$WINE" "$TALLYVEX" "$name" 2>&1)
     status=$?
-    if [ $status -ne 0 ]; then
+    if [ $status -ne "$([ "$expected" = new ] && echo 0 || echo 1)" ]; then
         fail "$what" "status $status: ${output##*$'\n'}"
-    elif ! cmp -s "$case/elsewhere/scores.dat" <(table bob); then
-        fail "$what" "the table behind the link does not hold the new table"
+    elif ! cmp -s "$case/elsewhere/scores.dat" "$root/$expected.dat"; then
+        fail "$what" "the table behind the link does not hold the $expected table"
     elif [ ! -L "$case/$link" ]; then
         fail "$what" "$link is no longer a link"
     elif leftovers=$(find "$case" -name '*.save-*') && [ -n "$leftovers" ]; then
@@ -53,9 +57,10 @@ while IFS='|' read -r what name links link; do
         echo "ok: $what"
     fi
 done <<'EOF'
-the table's own name is a link|scores.dat|ln -s elsewhere/scores.dat scores.dat|scores.dat
-a folder on the way is a link|team/scores.dat|ln -s elsewhere team|team
-a link leads to another link|scores.dat|ln -s hop.dat scores.dat && ln -s elsewhere/scores.dat hop.dat|hop.dat
+the table's own name is a link|scores.dat|ln -s elsewhere/scores.dat scores.dat|scores.dat|new
+a folder on the way is a link|team/scores.dat|ln -s elsewhere team|team|new
+a link leads to another link|scores.dat|ln -s hop.dat scores.dat && ln -s elsewhere/scores.dat hop.dat|hop.dat|new
+a link in a folder anyone may write|shared/scores.dat|mkdir -m 777 shared && ln -s ../elsewhere/scores.dat shared/scores.dat|shared/scores.dat|old
 EOF
 
 mkdir "$root/replace"
