@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The table's file under Wine: tallyvex.exe loads and saves a table behind the user's own links,
-# and a save keeps the table whole while the system's replace fails (replace_failures.exe).
+# writes only into the folder its load read from, and keeps the table whole while the system's
+# replace fails (replace_failures.exe).
 # Wine makes no Windows links (CreateSymbolicLinkW reports success and makes nothing, and so does
 # mklink) and shows a Linux link as what it leads to. The programs take a name that led elsewhere
 # than its folder for a link whose maker they cannot tell, which only its folder can vouch for:
@@ -10,6 +11,7 @@
 # Usage: table_file.sh <wine> <tallyvex.exe> <folder of the Windows test programs>
 #        (WINEPREFIX: the prefix)
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
 WINE=$1
 TALLYVEX=$(realpath "$2")
 PROGRAMS=$(realpath "$3")
@@ -62,6 +64,34 @@ a folder on the way is a link|team/scores.dat|ln -s elsewhere team|team|new
 a link leads to another link|scores.dat|ln -s hop.dat scores.dat && ln -s elsewhere/scores.dat hop.dat|hop.dat|new
 a link in a folder anyone may write|shared/scores.dat|mkdir -m 777 shared && ln -s ../elsewhere/scores.dat shared/scores.dat|shared/scores.dat|old
 EOF
+
+# The save writes where the load read: once Tallyvex has listed team/scores.dat, the folder team
+# is put aside and another with a table of its own takes its name. The save must fail, with
+# neither table changed.
+case=$root/swap
+mkdir -p "$case/team"
+cp "$root/old.dat" "$case/team/scores.dat"
+mkfifo "$case/typed"
+(cd "$case" && "$WINE" "$TALLYVEX" team/scores.dat <typed >output 2>&1; echo $? >status) &
+exec {typed}>"$case/typed"
+deadline=$((SECONDS + $(scaled_seconds 60)))
+until grep -q 'Quit' "$case/output" 2>/dev/null || [ $SECONDS -ge $deadline ]; do
+    sleep 0.1
+done
+mv "$case/team" "$case/loaded"
+mkdir "$case/team"
+cp "$root/old.dat" "$case/team/scores.dat"
+printf '1\n0\n' >&$typed
+exec {typed}>&-
+wait
+what="a folder put in place of the one the load read from"
+if [ "$(cat "$case/status")" != 1 ] || ! grep -q 'Could not write file: team/scores.dat' "$case/output"; then
+    fail "$what" "status $(cat "$case/status"): $(tail -c 200 "$case/output")"
+elif ! cmp -s "$case/team/scores.dat" "$root/old.dat" || ! cmp -s "$case/loaded/scores.dat" "$root/old.dat"; then
+    fail "$what" "a table was written"
+else
+    echo "ok: $what"
+fi
 
 mkdir "$root/replace"
 output=$(cd "$root/replace" && "$WINE" "$PROGRAMS/replace_failures.exe" 2>&1)
