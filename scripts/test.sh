@@ -31,7 +31,7 @@ run_tests() {
         return 1
     fi
     (cd "$folder" && ctest --output-on-failure -j "$(nproc)" "$@" </dev/null) && return 0
-    mapfile -t failed_tests < <(cut -d: -f2- "$folder/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+    mapfile -t failed_tests < <(cut -d: -f2- "$folder/Testing/Temporary/LastTestsFailed.log")
     return 1
 }
 
@@ -42,7 +42,8 @@ if [ -z "${BRINX_TIME_SCALE:-}" ]; then
     BRINX_TIME_SCALE=$(cmake -P "$BRINX_ROOT/cmake/time_scale.cmake") || BRINX_TIME_SCALE=1
 fi
 export BRINX_TIME_SCALE
-echo "Times allowed scaled by $BRINX_TIME_SCALE: $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg)"
+load=$(cut -d' ' -f1 /proc/loadavg)
+echo "Times allowed scaled by $BRINX_TIME_SCALE: $(nproc) cores, load $load"
 
 built=no sanitized=no
 stage "build" build_brinx && built=yes
