@@ -1,6 +1,8 @@
 # How much longer than on a quiet eight-core machine the tests may need here: one whole factor,
 # at least 1, by which every test's time allowed is multiplied. Two cores take twice as long, and
-# a machine already busy with other work longer still, in proportion to its load.
+# a machine already busy with other work longer still, in proportion to its load; and since the
+# load may grow while the suite runs (a busy machine's load was seen to treble in half an hour),
+# a machine that is already busy gets twice that.
 #
 # BRINX_TIME_SCALE in the environment wins: scripts/test.sh measures the machine once, before its
 # own builds load it, and both its build folders use that value. Otherwise the factor is measured
@@ -42,6 +44,11 @@ function(brinx_measure_time_scale result)
     endif()
     math(EXPR whole "${cores} * ${all_cores} * 100")
     math(EXPR scale "(${share} * (${all_cores} * 100 + ${load}) * 2 + ${whole}) / (2 * ${whole})")
+    # Busy: a load of more than half a core for each core.
+    math(EXPR half "${all_cores} * 50")
+    if(load GREATER half)
+        math(EXPR scale "${scale} * 2")
+    endif()
     if(scale LESS 1)
         set(scale 1)
     elseif(scale GREATER 8)
