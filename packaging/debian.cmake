@@ -2,7 +2,7 @@
 # folder in /usr/libexec/brinx, and in /usr/share/doc/brinx the copyright file in Debian's
 # machine-readable form and the Debian changelog. The installed programs are stripped; their
 # debug symbols go into a package of their own, brinx-dbgsym (a .ddeb, as Debian names them),
-# found by build id under /usr/lib/debug. lintian (run by tests/packaging) accepts the package
+# found by build id under /usr/lib/debug, in every build that has them (below). lintian (run by tests/packaging) accepts the package
 # with no error and no warning; what it still notes, and the one warning the package overrides,
 # are in debian/lintian-notes.txt with the reasons.
 set(BRINX_DEBIAN_REVISION 1)
@@ -42,8 +42,22 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BRINX_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, libgl1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libpython${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR})
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/dbgsym_md5sums.cmake)
+# The -dbgsym package, when the programs carry debug symbols (built with -g, as the build types
+# RelWithDebInfo, the default, and Debug are). A Release or MinSizeRel build has none: its .deb
+# comes alone, with its programs stripped all the same. The package tests read the choice too.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} " MATCHES " -g")
+    set(BRINX_DEBUG_SYMBOLS ON)
+else()
+    set(BRINX_DEBUG_SYMBOLS OFF)
+endif()
+set(BRINX_DEBUG_SYMBOLS ${BRINX_DEBUG_SYMBOLS} PARENT_SCOPE)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ${BRINX_DEBUG_SYMBOLS})
+if(BRINX_DEBUG_SYMBOLS)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/dbgsym_package.cmake)
+else()
+    set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)
 
 # Both packers read SOURCE_DATE_EPOCH for every time stamp they write, and run under umask 022:

@@ -3,9 +3,9 @@
 # the commands in /usr/games and Debian's copyright file and changelog; it depends on the
 # packages of the libraries its programs link and on the GL library and the font the game needs,
 # no more, and it recommends the Python library, which the game loads only at run time. Its
-# programs are hardened and stripped, with their debug symbols in the -dbgsym package beside it,
-# and lintian, run as an ordinary user, finds no error or warning in it and notes only what
-# packaging/debian/lintian-notes.txt lists. It is packed under umask 0000, which must leave
+# programs are hardened and stripped, with their debug symbols in the -dbgsym package beside it
+# when the build has them, and lintian, run as an ordinary user, finds no error or warning in
+# either package and notes only what packaging/debian/lintian-notes.txt lists. It is packed under umask 0000, which must leave
 # nothing in it writable by other users.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake of the build>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
@@ -85,24 +85,38 @@ hardening-check "${HARDENING_SKIPS[@]}" "${PROGRAMS[@]/#/$WORK/root/}" >"$WORK/h
     fail "hardening-check: $(cat "$WORK/hardening.log")"
 note "hardening-check passes both programs"
 
-# Stripped, with the symbols in the -dbgsym package under the program's build id.
+# Stripped, with the symbols in the -dbgsym package under the program's build id; a build
+# without debug symbols (BRINX_DEBUG_SYMBOLS=OFF, as in a Release build) makes no -dbgsym package.
 DBGSYM=("$WORK"/out/brinx-dbgsym_*.ddeb)
-[ -f "${DBGSYM[0]}" ] || fail "no -dbgsym package beside the .deb"
-dpkg-deb -x "${DBGSYM[0]}" "$WORK/dbgsym" || fail "dpkg-deb cannot unpack ${DBGSYM[0]}"
+[ -f "${DBGSYM[0]}" ] || DBGSYM=()
 for program in "${PROGRAMS[@]}"; do
-    ! readelf -S "$WORK/root/$program" | grep -q '\.debug_info' || fail "$program is not stripped"
-    id=$(readelf -n "$WORK/root/$program" | sed -n 's/.*Build ID: //p')
-    symbols="$WORK/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-    readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info' ||
-        fail "no debug symbols of $program in the -dbgsym package"
+    ! readelf -S "$WORK/root/$program" | grep -Eq '\.debug_info|\.symtab' || fail "$program is not stripped"
 done
-note "both programs stripped, their debug symbols in $(basename "${DBGSYM[0]}")"
+if [ "${BRINX_DEBUG_SYMBOLS:-ON}" = OFF ]; then
+    [ ${#DBGSYM[@]} = 0 ] || fail "a build without debug symbols made ${DBGSYM[*]}"
+    note "both programs stripped, and no -dbgsym package from a build without debug symbols"
+else
+    [ ${#DBGSYM[@]} = 1 ] || fail "no -dbgsym package beside the .deb"
+    check_modes "the -dbgsym package's data under umask 0000" \
+        < <(dpkg-deb -c "${DBGSYM[0]}" | awk '{ print $1, $6 }')
+    dpkg-deb -x "${DBGSYM[0]}" "$WORK/dbgsym" || fail "dpkg-deb cannot unpack ${DBGSYM[0]}"
+    for program in "${PROGRAMS[@]}"; do
+        id=$(readelf -n "$WORK/root/$program" | sed -n 's/.*Build ID: //p')
+        symbols="$WORK/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
+        readelf -S "$symbols" 2>/dev/null | grep -q '\.debug_info' ||
+            fail "no debug symbols of $program in the -dbgsym package"
+    done
+    [ "$(readlink "$WORK/dbgsym/usr/share/doc/brinx-dbgsym")" = brinx ] ||
+        fail "the -dbgsym package's documentation is not a link to brinx's"
+    note "both programs stripped, their debug symbols in $(basename "${DBGSYM[0]}")"
+fi
 
-# lintian, as an ordinary user (it refuses nothing as root, but a distribution runs it so).
+# lintian on both packages, as an ordinary user (it refuses nothing as root, but a distribution
+# runs it so).
 NOTES="$(dirname "${BASH_SOURCE[0]}")/../../packaging/debian/lintian-notes.txt"
-chmod a+rx "$WORK" "$WORK/out" && chmod a+r "$DEB"
+chmod a+rx "$WORK" "$WORK/out" && chmod a+r "$DEB" "${DBGSYM[@]}"
 mkdir -m 1777 "$WORK/lint"
-lint=(lintian --pedantic --display-info --show-overrides --fail-on none "$DEB")
+lint=(lintian --pedantic --display-info --show-overrides --fail-on none "$DEB" "${DBGSYM[@]}")
 if [ "$(id -u)" = 0 ]; then
     lint=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$WORK/lint" "${lint[@]}")
 fi
@@ -112,7 +126,7 @@ fi
 # The package's one override shows that lintian looked at it.
 grep -q '^O: brinx: initial-upload-closes-no-bugs' "$WORK/lintian.log" ||
     fail "lintian did not check the package: $(cat "$WORK/lintian.log")"
-for tag in $(sed -n 's/^[IOPX]: brinx: \([^ ]*\).*/\1/p' "$WORK/lintian.log" | sort -u); do
+for tag in $(sed -n 's/^[IOPX]: brinx\(-dbgsym\)\?: \([^ ]*\).*/\2/p' "$WORK/lintian.log" | sort -u); do
     [ -n "${BRINX_SANITIZED:-}" ] && [ "$tag" = hardening-no-fortify-functions ] && continue
     grep -q "^$tag" "$NOTES" ||
         fail "lintian notes $tag, which lintian-notes.txt does not list: $(cat "$WORK/lintian.log")"
