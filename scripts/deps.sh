@@ -9,7 +9,7 @@ brinx_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
     xvfb openbox xdotool imagemagick x11-utils
     desktop-file-utils appstream man-db lintian devscripts
-    g++-mingw-w64-x86-64-win32 wine wine64 wixl msitools icoutils
+    g++-mingw-w64-x86-64-win32 wine wine64 wixl msitools faketime icoutils
     clang libclang-rt-dev llvm
     acl attr
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of this source tree, in different folders, at different times and under different
-# umasks, make the same packages byte for byte: the .deb, its -dbgsym package and the Windows
-# .zip. Each build is fresh and leaves the tests out, so this takes a few minutes.
+# umasks, make the same packages byte for byte: the .deb, its -dbgsym package, the Windows .zip
+# and the Windows installer (.msi). Each build is fresh and leaves the tests out, so this takes a
+# few minutes.
 # Usage: reproducible_test.sh <cmake> <source folder>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
@@ -20,8 +21,10 @@ build_packages() {
 mkdir -p "$WORK/elsewhere/deeper"
 (umask 077 && build_packages "$WORK/elsewhere/deeper/two") || exit 1
 
-packages=$(cd "$WORK/one/packages" && ls -- *.deb *.ddeb *.zip 2>/dev/null)
+packages=$(cd "$WORK/one/packages" && ls -- *.deb *.ddeb *.zip *.msi 2>/dev/null)
 [ "$(wc -w <<<"$packages")" -ge 2 ] || fail "too few packages made: $packages"
+! grep -q '\.zip$' <<<"$packages" || grep -q '\.msi$' <<<"$packages" ||
+    fail "no Windows installer beside the .zip: $packages"
 for package in $packages; do
     cmp "$WORK/one/packages/$package" "$WORK/elsewhere/deeper/two/packages/$package" ||
         fail "$package differs between the two builds"
