@@ -2,9 +2,9 @@
 # folder in /usr/libexec/brinx, and in /usr/share/doc/brinx the copyright file in Debian's
 # machine-readable form and the Debian changelog. The installed programs are stripped; their
 # debug symbols go into a package of their own, brinx-dbgsym (a .ddeb, as Debian names them),
-# found by build id under /usr/lib/debug, in every build that has them (below). lintian (run by tests/packaging) accepts the package
-# with no error and no warning; what it still notes, and the one warning the package overrides,
-# are in debian/lintian-notes.txt with the reasons.
+# found by build id under /usr/lib/debug, in every build that has them (below). lintian (run by
+# tests/packaging) accepts both packages with no error and no warning; what it still notes, and
+# the one warning the package overrides, are in debian/lintian-notes.txt with the reasons.
 set(BRINX_DEBIAN_REVISION 1)
 set(BRINX_DEBIAN_VERSION ${PROJECT_VERSION}-${BRINX_DEBIAN_REVISION})
 

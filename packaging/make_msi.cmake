@@ -66,7 +66,8 @@ foreach(field Subject Author Template)
     endif()
     set(${field} "${CMAKE_MATCH_2}")
 endforeach()
-execute_process(COMMAND ${MSIBUILD} ${OUTPUT} -s "${Subject}" "${Author}" "${Template}" {${package_code}}
+execute_process(COMMAND ${MSIBUILD} ${OUTPUT}
+                        -s "${Subject}" "${Author}" "${Template}" {${package_code}}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     file(REMOVE ${OUTPUT})

@@ -5,8 +5,8 @@
 # no more, and it recommends the Python library, which the game loads only at run time. Its
 # programs are hardened and stripped, with their debug symbols in the -dbgsym package beside it
 # when the build has them, and lintian, run as an ordinary user, finds no error or warning in
-# either package and notes only what packaging/debian/lintian-notes.txt lists. It is packed under umask 0000, which must leave
-# nothing in it writable by other users.
+# either package and notes only what packaging/debian/lintian-notes.txt lists. They are packed
+# under umask 0000, which must leave nothing in them writable by other users.
 # Usage: deb_test.sh <cpack> <CPackConfig.cmake of the build>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 umask 0000
@@ -90,7 +90,8 @@ note "hardening-check passes both programs"
 DBGSYM=("$WORK"/out/brinx-dbgsym_*.ddeb)
 [ -f "${DBGSYM[0]}" ] || DBGSYM=()
 for program in "${PROGRAMS[@]}"; do
-    ! readelf -S "$WORK/root/$program" | grep -Eq '\.debug_info|\.symtab' || fail "$program is not stripped"
+    ! readelf -S "$WORK/root/$program" | grep -Eq '\.debug_info|\.symtab' ||
+        fail "$program is not stripped"
 done
 if [ "${BRINX_DEBUG_SYMBOLS:-ON}" = OFF ]; then
     [ ${#DBGSYM[@]} = 0 ] || fail "a build without debug symbols made ${DBGSYM[*]}"
