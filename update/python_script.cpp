@@ -1,9 +1,11 @@
 // The update script's run, written once for every system. The game starts its own executable
 // again with a hidden argument and a clean environment; that child process loads the Python
-// runtime at run time through a table of entry points, imports checkpy3 from the game's folder,
-// calls checkVersion("brinx", "1.0") and ends with an exit status that carries the answer. A
-// runtime that is missing, or that ends its process because it cannot start, so never ends the
-// game, and the game never holds a Python runtime itself.
+// runtime at run time through a table of entry points and starts the interpreter, then waits
+// for the game's word before it imports checkpy3 from the game's folder, calls
+// checkVersion("brinx", "1.0") and ends with an exit status that carries the answer. The game
+// can so start the process and the runtime early, while no code of the script runs before the
+// check has come to it. A runtime that is missing, or that ends its process because it cannot
+// start, never ends the game, and the game never holds a Python runtime itself.
 //
 // The script is code the game runs, so it comes from the game's folder alone: the child works in
 // that folder (nothing relative can then name the user's working folder), its environment holds
@@ -26,6 +28,9 @@ namespace {
 
 // Starts this program as the update script's process.
 const char* const scriptProcessArgument = "--run-update-script";
+// The game's word that the check has come to the script: until it comes, the process does no
+// more than start the runtime, and when the game closes the channel instead, it ends.
+constexpr char runScript = 'r';
 
 // The child's exit status. None of them is 1: a runtime that cannot start ends its process with
 // exit(1) (or aborts), and that must never read as "update required". Any status not listed here
@@ -170,8 +175,11 @@ void settleRuntimeHome() {
         python.setPythonHome(runtimeHome.home.c_str());
 }
 
-// The child's whole run: the interpreter lives only here.
+// The child's whole run: the interpreter lives only here, and the script runs only once the
+// game has said so.
 ScriptStatus runUpdateScript() {
+    if (!tieToGame())
+        return statusRuntimeFailed;
     if (!loadRuntime())
         return statusNoRuntime;
     settleRuntimeHome();
@@ -179,7 +187,9 @@ ScriptStatus runUpdateScript() {
     python.initializeEx(0);
     if (!python.isInitialized())
         return statusRuntimeFailed;
-    ScriptStatus status = putGameFolderFirst() ? callUpdateScript() : statusRuntimeFailed;
+    ScriptStatus status = statusRuntimeFailed;
+    if (putGameFolderFirst() && receiveFromGame() == runScript)
+        status = callUpdateScript();
     python.finalize();
     return status;
 }
@@ -216,6 +226,8 @@ ScriptRun startUpdateScript(const std::string& gameFolder) {
 }
 
 ScriptAnswer awaitUpdateScript(ScriptRun& run) {
+    // A child that ended before it read this has its answer in its exit status all the same.
+    sendToChild(run.process, runScript);
     ProcessEnd end = waitForChild(run.process);
     run.started = false;
     if (end.how == ProcessEnd::Failed)

@@ -22,12 +22,13 @@ struct ScriptRun {
     ChildProcess process; // none when the process could not be started
 };
 
-// Starts checkVersion("brinx", "1.0") of the checkpy3 module beside the game, in the given
-// folder, in a child process with a clean environment, and returns at once.
+// Starts the process that runs checkVersion("brinx", "1.0") of the checkpy3 module beside the
+// game, in the given folder, with a clean environment, and returns at once. The process starts
+// the Python runtime and then waits: no code of the script runs before awaitUpdateScript.
 ScriptRun startUpdateScript(const std::string& gameFolder);
-// Waits for the run's answer, for as long as the script takes.
+// Lets the script run and waits for its answer, for as long as the script takes.
 ScriptAnswer awaitUpdateScript(ScriptRun& run);
-// Ends a run whose answer is no longer wanted.
+// Ends a run whose answer is no longer wanted; its script has not run.
 void abandonUpdateScript(ScriptRun& run);
 // Both at once: the script's answer, waited for as long as the script takes.
 ScriptAnswer askUpdateScript(const std::string& gameFolder);

@@ -33,9 +33,11 @@ std::vector<std::string> processArguments();
 std::vector<std::string> processEnvironment();
 
 // A child process, from its start until it has been waited for: the process id on Linux, the
-// process handle on Windows; 0 for none.
+// process handle on Windows; 0 for none. The game also holds one end of a channel to it, which
+// the child reads as its standard input (-1 for none).
 struct ChildProcess {
     std::intptr_t id = 0;
+    std::intptr_t channel = -1;
 };
 // How a child process ended.
 struct ProcessEnd {
@@ -43,14 +45,27 @@ struct ProcessEnd {
     int status;                  // the exit status when it Exited
 };
 // Starts this same program again with the given arguments and exactly the given environment,
-// working in the given folder (as osExecutableFolder gives it), with no window and no standard
-// input, and returns at once. A folder that is not absolute fails: it would be taken from the
-// working folder. A child that could not start has id 0.
+// working in the given folder (as osExecutableFolder gives it), with no window and the channel
+// as its standard input, and returns at once. A folder that is not absolute fails: it would be
+// taken from the working folder. A child that could not start has id 0. The child never outlives
+// this process: on Linux it ends with the thread that started it, so the game starts it from its
+// main thread; on Windows it ends when the game's process does.
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& folder);
+// Sends one byte, the value, to the child over the channel; false when the child no longer reads
+// it. Never waits and never ends the game, also when the child has ended.
+bool sendToChild(ChildProcess& child, char value);
 // Waits for the child to end, for as long as it runs, whatever the process's signal handling
-// was when it started.
+// was when it started. A crash counts as Failed on every system.
 ProcessEnd waitForChild(ChildProcess& child);
 // Ends the child at once and waits for it to go.
 void endChild(ChildProcess& child);
+
+// In the child: ties this process's life to the game that started it, before anything else runs:
+// from here on it ends when the game does, and it ends here at once when the game has already
+// gone. Returns false when this process was not started by startThisProgram.
+bool tieToGame();
+// In the child: the next byte the game sends over the channel, waited for as long as the game
+// runs; -1 when the game closed the channel or has ended.
+int receiveFromGame();

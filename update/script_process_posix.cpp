@@ -1,5 +1,6 @@
 // The update script's process on Linux: the versioned libpython3 shared library opened with
-// dlopen, and this program started again with posix_spawn through /proc/self/exe.
+// dlopen, and this program started again with posix_spawn through /proc/self/exe, its channel a
+// socket pair and its life tied to the game's with PR_SET_PDEATHSIG.
 // Platform: Linux (glibc). Links libdl's calls only; the game does not link libpython.
 #include "update/script_process.h"
 
@@ -8,8 +9,11 @@
 #include <link.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -198,11 +202,18 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
         envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    // In the game's folder, reading nothing, holding none of the game's files or connections
-    // (the display's, the GL driver's), with every signal at its default and none blocked.
+    // A socket pair rather than a pipe: a send to a child that has ended then fails instead of
+    // raising SIGPIPE, and the child learns from its end which process made the pair, the game.
+    int channel[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
+        return {};
+
+    // In the game's folder, reading only the channel, holding none of the game's files or
+    // connections (the display's, the GL driver's), with every signal at its default and none
+    // blocked.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;
@@ -220,14 +231,24 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
         posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
     if (error != 0) {
+        close(channel[0]);
         restoreChildSignal();
         return {};
     }
-    return {child};
+    return {child, channel[0]};
+}
+
+bool sendToChild(ChildProcess& child, char value) {
+    return child.channel >= 0 &&
+           send(static_cast<int>(child.channel), &value, 1, MSG_NOSIGNAL) == 1;
 }
 
 ProcessEnd waitForChild(ChildProcess& child) {
+    if (child.channel >= 0)
+        close(static_cast<int>(child.channel));
+    child.channel = -1;
     if (child.id == 0)
         return {ProcessEnd::Failed, 0};
     int status = 0;
@@ -246,4 +267,23 @@ void endChild(ChildProcess& child) {
     if (child.id != 0)
         kill(static_cast<pid_t>(child.id), SIGKILL);
     waitForChild(child);
+}
+
+bool tieToGame() {
+    // The channel's other end was made by the game.
+    struct ucred game {};
+    socklen_t size = sizeof game;
+    if (getsockopt(0, SOL_SOCKET, SO_PEERCRED, &game, &size) != 0 || game.pid <= 0)
+        return false;
+    // Killed when the game's thread that started this process ends: the game's main thread, so
+    // the game's end. A game that ended before this line left this process to another parent.
+    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == game.pid;
+}
+
+int receiveFromGame() {
+    char value = 0;
+    ssize_t received;
+    while ((received = read(0, &value, 1)) < 0 && errno == EINTR) {
+    }
+    return received == 1 ? static_cast<unsigned char>(value) : -1;
 }

@@ -1,6 +1,7 @@
 // The update script's process on Windows: python3.dll (the stable-ABI runtime) loaded with
 // LoadLibrary from the game's folder, or else from the folder of an installed Python 3 as the
-// registry lists it, and this program started again with CreateProcess, hidden. Arguments and
+// registry lists it, and this program started again with CreateProcess, hidden, in a job that
+// ends it with the game, its channel a pipe to its standard input. Arguments and
 // environment entries cross script_process.h in UTF-8; the game's folder comes in the ANSI code
 // page, as the OS interface gives it.
 // Platform: Windows (cross-built with mingw-w64). Links kernel32, advapi32 and shell32.
@@ -198,12 +199,31 @@ std::vector<std::string> processEnvironment() {
     return environment;
 }
 
+// The job the script's process runs in: it ends every process in it when its last handle
+// closes, and the game holds that handle, never inherited, until the game's process ends, however
+// it ends. Made once; null when the system makes none.
+HANDLE scriptJob() {
+    static HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                             sizeof limits)) {
+            CloseHandle(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return job;
+}
+
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& folder) {
     // In wide characters, so that any folder name survives.
     std::wstring program = executablePath<wchar_t>();
-    if (program.empty() || !isAbsolute(folder))
+    HANDLE job = scriptJob();
+    if (program.empty() || !isAbsolute(folder) || !job)
         return {};
     std::wstring commandLine = quoted(program);
     for (const std::string& argument : arguments)
@@ -214,32 +234,77 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
     block += L'\0';
     std::wstring workFolder = widen(folder, CP_ACP);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(),
-                        workFolder.c_str(), &startup, &process))
+    // The channel: the child inherits the pipe's reading end as its standard input, and that
+    // handle alone.
+    HANDLE reading = nullptr, writing = nullptr;
+    if (!CreatePipe(&reading, &writing, nullptr, 0))
         return {};
+    SetHandleInformation(reading, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributeBuffer(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
+    bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+                  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                            &reading, sizeof reading, nullptr, nullptr);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = reading;
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in the job, so that nothing of it runs untied to the game.
+    bool started =
+        listed && CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                                     EXTENDED_STARTUPINFO_PRESENT,
+                                 block.data(), workFolder.c_str(), &startup.StartupInfo, &process);
+    if (listed)
+        DeleteProcThreadAttributeList(attributes);
+    CloseHandle(reading);
+    if (!started) {
+        CloseHandle(writing);
+        return {};
+    }
+    if (!AssignProcessToJobObject(job, process.hProcess)) {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        ChildProcess untied{reinterpret_cast<std::intptr_t>(process.hProcess),
+                            reinterpret_cast<std::intptr_t>(writing)};
+        waitForChild(untied);
+        return {};
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    return {reinterpret_cast<std::intptr_t>(process.hProcess)};
+    return {reinterpret_cast<std::intptr_t>(process.hProcess),
+            reinterpret_cast<std::intptr_t>(writing)};
+}
+
+bool sendToChild(ChildProcess& child, char value) {
+    DWORD written = 0;
+    return child.channel != -1 &&
+           WriteFile(reinterpret_cast<HANDLE>(child.channel), &value, 1, &written, nullptr) &&
+           written == 1;
 }
 
 ProcessEnd waitForChild(ChildProcess& child) {
+    if (child.channel != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(child.channel));
+    child.channel = -1;
     if (child.id == 0)
         return {ProcessEnd::Failed, 0};
     HANDLE process = reinterpret_cast<HANDLE>(child.id);
     child.id = 0;
     ProcessEnd end{ProcessEnd::Failed, 0};
     DWORD code = 0;
-    // No time limit: the start waits for as long as the script runs.
+    // No time limit: the start waits for as long as the script runs. A crash ends the process
+    // with its exception's code, an NTSTATUS of error severity (0xC0000005 and the like), as
+    // does a runtime that aborts (0xC0000409): it failed, as a crash does on Linux.
     if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(process, &code)) {
-        // A crash leaves an exception code here, which no answer of the script equals.
+        GetExitCodeProcess(process, &code) && code < 0xC0000000)
         end = {ProcessEnd::Exited, static_cast<int>(code)};
-    }
     CloseHandle(process);
     return end;
 }
@@ -248,4 +313,19 @@ void endChild(ChildProcess& child) {
     if (child.id != 0)
         TerminateProcess(reinterpret_cast<HANDLE>(child.id), 1);
     waitForChild(child);
+}
+
+bool tieToGame() {
+    // The job ties it: the game made this process in its job, which ends with the game.
+    return true;
+}
+
+int receiveFromGame() {
+    unsigned char value = 0;
+    DWORD received = 0;
+    HANDLE channel = GetStdHandle(STD_INPUT_HANDLE);
+    if (channel == nullptr || channel == INVALID_HANDLE_VALUE ||
+        !ReadFile(channel, &value, 1, &received, nullptr) || received != 1)
+        return -1;
+    return value;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #ifndef _WIN32
+#include <pthread.h>
 #include <signal.h>
 #endif
 
@@ -54,7 +55,9 @@ struct HeldEndSignals {
 #else
 // While a settings file is made and written, the signals that end the game (a session that ends,
 // Ctrl+C, the terminal closed) wait, so the game never ends with an empty file in place of the
-// answer, which would turn the check off without asking again.
+// answer, which would turn the check off without asking again. They are held on this thread, the
+// game's: the game's handlers pass an end signal that another thread (SDL's, the GL driver's)
+// takes on to this one.
 class HeldEndSignals {
   public:
     HeldEndSignals() {
@@ -63,9 +66,9 @@ class HeldEndSignals {
         sigaddset(&endSignals, SIGTERM);
         sigaddset(&endSignals, SIGINT);
         sigaddset(&endSignals, SIGHUP);
-        sigprocmask(SIG_BLOCK, &endSignals, &before_);
+        pthread_sigmask(SIG_BLOCK, &endSignals, &before_);
     }
-    ~HeldEndSignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    ~HeldEndSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
     HeldEndSignals(const HeldEndSignals&) = delete;
     HeldEndSignals& operator=(const HeldEndSignals&) = delete;
 
