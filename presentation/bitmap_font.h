@@ -2,10 +2,9 @@
 // formats like vsprintf and draws at the current raster position.
 #pragma once
 
+// The lists belong to the window's GL context: closeGameWindow deletes them while it still exists.
 class BitmapFont {
   public:
-    ~BitmapFont() { deleteFont(); }
-
     void buildFont();
     void printText(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void deleteFont();

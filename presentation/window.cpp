@@ -75,5 +75,7 @@ int64_t windowProc(void* window, uint32_t message, uint64_t wParam, int64_t lPar
 }
 
 void closeGameWindow() {
+    // While the context that holds the lists is still there.
+    bitmapFont.deleteFont();
     osCloseWindow(gameWindow);
 }

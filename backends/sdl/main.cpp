@@ -11,6 +11,7 @@
 #include "program/frame_loop.h"
 #include "program/information.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,9 +27,21 @@ int printInformation(const std::string& text) {
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
+// A SIGCHLD that whatever started the game ignores (some launchers and shells do) would throw
+// away the end of every child the game waits for, a message box's process as much as the update
+// script's: a box's Yes would read as No. The game has no use for it, so it goes back to its
+// default before anything can start a child.
+void takeChildSignalBack() {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGCHLD, &standard, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    takeChildSignalBack();
     keepFreedHeapMemory(); // opens nothing
     // Before any file is opened, so that none of them takes the number of standard error.
     if (!openStandardDescriptors())

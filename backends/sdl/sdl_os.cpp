@@ -38,12 +38,18 @@ SdlState sdl;
 // that no signal ends and writes nothing that could be left half done (the settings file's one
 // write holds these signals back), so the signal ends the game at once by its own default
 // action; the box's own process (SDL shows it from a child) ends with the game.
+//
+// The system hands a signal sent to the game to any of its threads, SDL's and the GL driver's
+// too; the handler passes it on to the game's own thread, so that it is handled there alone:
+// the flags below are then only ever touched by that thread and its handler, and a signal that
+// thread holds back (while a settings file is written) waits until it lets it through.
 constexpr int endSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t endSignal = 0; // the signal that asked for the end, 0 while none did
 volatile std::sig_atomic_t boxShown = 0;
 volatile std::sig_atomic_t frameLoopRunning = 0; // from the frame loop's first look at the queue
 bool endQueued = false;
 pid_t gameProcess = 0;
+pthread_t gameThread;
 
 [[noreturn]] void endBySignal(int signal) {
     std::signal(signal, SIG_DFL);
@@ -52,6 +58,10 @@ pid_t gameProcess = 0;
 }
 
 void onEndSignal(int signal) {
+    if (!pthread_equal(pthread_self(), gameThread)) {
+        pthread_kill(gameThread, signal);
+        return;
+    }
     if (boxShown || !frameLoopRunning) {
         // Blocked while its handler runs: the signal ends the process as soon as this returns.
         std::signal(signal, SIG_DFL);
@@ -70,14 +80,16 @@ void onFork() {
         _exit(0); // the game ended before the line above
 }
 
-// Takes the end signals that still have their default action (one ignored, as under nohup,
-// stays ignored), in place of SDL's handlers, which only queue a quit event.
+// Takes, on the game's own thread, the end signals that still have their default action (one
+// ignored, as under nohup, stays ignored), in place of SDL's handlers, which only queue a quit
+// event.
 void takeEndSignals() {
     static bool taken = false;
     if (taken)
         return;
     taken = true;
     gameProcess = getpid();
+    gameThread = pthread_self();
     pthread_atfork(nullptr, nullptr, onFork);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     for (int signal : endSignals) {
