@@ -19,6 +19,7 @@
 #   wait_until SECONDS CMD...      polls CMD until it succeeds
 #   wait_for_exit SECONDS          waits for the game to end; sets GAME_STATUS
 #   scaled_seconds N               N times the machine's factor (tests/support/time_scale.sh)
+#   "${IGNORING_SIGCHLD[@]}" CMD   runs CMD with SIGCHLD ignored, as some launchers and shells do
 #
 # Every SECONDS given to these waits is scaled by the machine's factor, so a test names the time
 # a quiet machine needs.
@@ -34,6 +35,11 @@ GAME_PID=""
 GAME_STATUS=""
 GAME_DIR=""
 WIN=""
+# shellcheck disable=SC2016
+IGNORING_SIGCHLD=(python3 -c '
+import os, signal, sys
+signal.signal(signal.SIGCHLD, signal.SIG_IGN)
+os.execv(sys.argv[1], sys.argv[1:])')
 
 xsession_cleanup() {
     [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null

@@ -2,8 +2,9 @@
 # The first start in a folder, in the real window: the "Check For Updates" question answered from
 # the keyboard is remembered in check_for_updates.txt as "1" or "0" with no line end, and the game
 # starts after it. Answered Yes in a folder without Lib and DLLs, the Python folder warning comes
-# next; answered No, it skips the check for this start and leaves no dirCheckFile.txt. Started with
-# standard error closed, it asks the same, with /dev/null as its standard error.
+# next; answered No, it skips the check for this start and leaves no dirCheckFile.txt. Started by a
+# launcher that ignores SIGCHLD, Yes to both is Yes all the same. Started with standard error
+# closed, it asks the same, with /dev/null as its standard error.
 # Usage: first_start_e2e.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 BRINX=$(realpath "$1")
@@ -46,6 +47,18 @@ expect_game_started
 remembered 1 || fail "check_for_updates.txt does not hold exactly \"1\""
 [ ! -e "$GAME_DIR/dirCheckFile.txt" ] || fail "dirCheckFile.txt written after the warning's No"
 note "Yes: \"1\" remembered, the folder warning answered No, and the game started"
+stop_game
+
+# Started with SIGCHLD ignored: the boxes' processes still report the buttons pressed.
+rm -rf "$E2E_DIR/game"
+make_game_folder none
+start_game "${IGNORING_SIGCHLD[@]}" "$BRINX"
+answer_box "Check For Updates" Return
+answer_box Warning Return
+expect_game_started
+remembered 1 || fail "SIGCHLD ignored: check_for_updates.txt does not hold exactly \"1\""
+[ -e "$GAME_DIR/dirCheckFile.txt" ] || fail "SIGCHLD ignored: no dirCheckFile.txt after Yes"
+note "SIGCHLD ignored: Yes to both boxes remembered \"1\" and made dirCheckFile.txt"
 stop_game
 
 # Started with standard error closed: the game opens it on /dev/null before any file, so the

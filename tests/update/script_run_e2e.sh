@@ -4,11 +4,14 @@
 # SIGCHLD, which the game inherits; PATH leads to a Python prefix of its own whose standard
 # library leaves a marker when it runs; a virtual environment whose site folder leaves the marker
 # is active. Each time "Update Required" comes, no marker is left, and the game plays once the box
-# is answered.
+# is answered. And the script's process never outlives the game: when the window cannot open,
+# the game ends without the script ever imported; a SIGTERM to the game alone while the script
+# runs ends both.
 # Usage: script_run_e2e.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 BRINX=$(realpath "$1")
 MARKER="$E2E_DIR/marker"
+IMPORTED="$E2E_DIR/imported"
 PLANTED="$E2E_DIR/planted"
 
 # Every Python 3 standard library folder of the system, named python3.N.
@@ -53,16 +56,17 @@ make_venv() {
 }
 
 # start_with SCRIPT-BODY [COMMAND...]: the game in a fresh folder with the check on and the Python
-# folders present, its checkVersion made of SCRIPT-BODY, started through COMMAND when given.
+# folders present, its checkVersion made of SCRIPT-BODY, started through COMMAND when given. The
+# script leaves IMPORTED when it is imported.
 start_with() {
     local body=$1
     shift
-    rm -rf "$E2E_DIR/game" "$MARKER"
+    rm -rf "$E2E_DIR/game" "$MARKER" "$IMPORTED"
     make_game_folder 1
     mkdir -p "$GAME_DIR/Lib" "$GAME_DIR/DLLs"
     cp "$BRINX" "$GAME_DIR/brinx"
-    printf 'import time\ndef checkVersion(name, version):\n%s\n    return 1\n' "$body" \
-        >"$GAME_DIR/checkpy3.py"
+    printf 'import time\nopen(%s, "w").close()\ndef checkVersion(name, version):\n%s\n    return 1\n' \
+        "'$IMPORTED'" "$body" >"$GAME_DIR/checkpy3.py"
     STARTED=$SECONDS
     (cd "$GAME_DIR" && exec "$@" ./brinx </dev/null >"$GAME_DIR/stdout.log" \
         2>"$GAME_DIR/stderr.log") &
@@ -94,21 +98,39 @@ start_with '    time.sleep(20)'
 expect_update_then_play "a script that takes 20 seconds" 80
 [ $((SECONDS - STARTED)) -ge 20 ] || fail "the answer came before the script had given it"
 
-# The game ignores SIGCHLD: bit 17 of the signals it ignores.
-game_ignores_sigchld() {
-    local mask
-    mask=$(awk '/^SigIgn:/ { print $2 }' "/proc/$GAME_PID/status") && ((0x$mask & 0x10000))
-}
-
-# shellcheck disable=SC2016
-start_with '    pass' python3 -c '
-import os, signal, sys
-signal.signal(signal.SIGCHLD, signal.SIG_IGN)
-os.execv(sys.argv[1], sys.argv[1:])'
-expect_update_then_play "a game started with SIGCHLD ignored" 20 game_ignores_sigchld
+start_with '    pass' "${IGNORING_SIGCHLD[@]}"
+expect_update_then_play "a game started with SIGCHLD ignored" 60
 
 start_with '    pass' env PATH="$PLANTED/prefix/bin:$PATH"
 expect_update_then_play "PATH leading to a Python prefix of its own" 20
 
 start_with '    pass' env VIRTUAL_ENV="$PLANTED/venv" PATH="$PLANTED/venv/bin:$PATH"
 expect_update_then_play "a virtual environment active" 20
+
+# The process ids of the game's copy in the game folder that still run: the game's and its
+# script's.
+game_processes() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        [ "$(readlink "$exe" 2>/dev/null)" = "$GAME_DIR/brinx" ] && echo "${exe//[^0-9]/}"
+    done
+}
+
+none_left() {
+    [ -z "$(game_processes)" ]
+}
+
+# No display: the window cannot open, after the script's process was started early.
+start_with '    time.sleep(60)' env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER
+wait_for_exit 30 || fail "no window: the game did not end"
+[ "$GAME_STATUS" = 1 ] || fail "no window: the game ended with status $GAME_STATUS, not 1"
+wait_until 20 none_left || fail "no window: processes of the game were left: $(game_processes)"
+[ ! -e "$IMPORTED" ] || fail "no window: the script was imported"
+note "no window: the game ended with status 1, the script never imported, nothing left"
+
+start_with '    time.sleep(60)'
+wait_until 60 test -e "$IMPORTED" || fail "SIGTERM: the script never ran"
+kill -TERM "$GAME_PID"
+wait_for_exit 20 || fail "SIGTERM: the game did not end"
+wait_until 20 none_left || fail "SIGTERM: processes of the game were left: $(game_processes)"
+note "SIGTERM to the game alone while the script ran: the game and the script's process ended"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -375,17 +375,19 @@ INSTANTIATE_TEST_SUITE_P(
                               {foldersWarning, updateRequired}}),
     CaseName());
 
-TEST_F(UpdateCheck, AnEarlyStartWhoseAnswerIsNoLongerWantedIsEnded) {
+// The check turned off while the window opened: the early process is gone, reaped, by the time
+// the check returns, and the script never ran in it, not even its import.
+TEST_F(UpdateCheck, AnEarlyStartWhoseAnswerIsNoLongerWantedIsEndedUnrun) {
     turnCheckOn();
-    fs::path ran = root / "script-ran-on";
-    writeScript(gameFolder, "import time\ntime.sleep(2)\nopen(r'" + ran.string() +
-                                "', 'w').close()\n" + answersOne);
+    writeScript(gameFolder, plantedScript());
     startUpdateScriptEarly();
-    writeFile("check_for_updates.txt", "0"); // turned off while the window opened
+    writeFile("check_for_updates.txt", "0");
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{});
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_FALSE(fs::exists(ran));
+    errno = 0;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child of the game is left";
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_FALSE(fs::exists(plantedMarker()));
 }
 
 TEST_F(UpdateCheck, TheEarlyLookNeverWaitsOnAPipe) {

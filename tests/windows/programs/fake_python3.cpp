@@ -14,7 +14,8 @@
 // of the home set with Py_SetPythonHome, or else the relative folder "Lib", which a real runtime
 // that finds no home of its own looks in, relative to the working folder. The "script" is the
 // first checkpy3.py along the search path; its first word says what checkVersion does: a number
-// is its answer, "raise" raises, "nofunction" means the module has no checkVersion.
+// is its answer, "raise" raises, "crash" ends the process with an access violation, as a crash
+// in an extension module would, "nofunction" means the module has no checkVersion.
 #include <windows.h>
 
 #include <algorithm>
@@ -300,6 +301,8 @@ PYTHON_EXPORT PyObject* PyObject_CallObject(PyObject* function, PyObject* argume
     log(std::string("checkVersion(") + (expected ? "'brinx', '1.0'" : "unexpected") + ")");
     if (function->text == "raise")
         return fail();
+    if (function->text == "crash")
+        RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     PyObject* result = make(Kind::Number);
     result->number = std::atol(function->text.c_str());
     return result;
