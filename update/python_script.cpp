@@ -188,8 +188,11 @@ ScriptStatus runUpdateScript() {
     if (!python.isInitialized())
         return statusRuntimeFailed;
     ScriptStatus status = statusRuntimeFailed;
-    if (putGameFolderFirst() && receiveFromGame() == runScript)
+    if (putGameFolderFirst() && receiveFromGame() == runScript) {
         status = callUpdateScript();
+        // The game need not wait for the interpreter to close.
+        sendToGame(static_cast<char>(status));
+    }
     python.finalize();
     return status;
 }
@@ -211,6 +214,20 @@ std::vector<std::string> cleanEnvironment() {
     return environment;
 }
 
+// What the script's status tells.
+ScriptAnswer answerOf(int status) {
+    switch (status) {
+    case statusNoUpdate:
+        return ScriptAnswer::NoUpdate;
+    case statusUpdateRequired:
+        return ScriptAnswer::UpdateRequired;
+    case statusScriptTampered:
+        return ScriptAnswer::Tampered;
+    default: // the script missing, no runtime, or one that could not start
+        return ScriptAnswer::Missing;
+    }
+}
+
 } // namespace
 
 bool runUpdateScriptProcess(int& exitStatus) {
@@ -228,20 +245,17 @@ ScriptRun startUpdateScript(const std::string& gameFolder) {
 ScriptAnswer awaitUpdateScript(ScriptRun& run) {
     // A child that ended before it read this has its answer in its exit status all the same.
     sendToChild(run.process, runScript);
-    ProcessEnd end = waitForChild(run.process);
     run.started = false;
+    // The answer, sent before the interpreter closes, or else the exit status.
+    int answer = receiveFromChild(run.process);
+    if (answer >= 0) {
+        leaveChild(run.process);
+        return answerOf(answer);
+    }
+    ProcessEnd end = waitForChild(run.process);
     if (end.how == ProcessEnd::Failed)
         return ScriptAnswer::Missing; // the runtime could not run the script, or never started
-    switch (end.status) {
-    case statusNoUpdate:
-        return ScriptAnswer::NoUpdate;
-    case statusUpdateRequired:
-        return ScriptAnswer::UpdateRequired;
-    case statusScriptTampered:
-        return ScriptAnswer::Tampered;
-    default: // the script missing, no runtime, or one that could not start
-        return ScriptAnswer::Missing;
-    }
+    return answerOf(end.status);
 }
 
 void abandonUpdateScript(ScriptRun& run) {

@@ -56,6 +56,13 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
 // Sends one byte, the value, to the child over the channel; false when the child no longer reads
 // it. Never waits and never ends the game, also when the child has ended.
 bool sendToChild(ChildProcess& child, char value);
+// The byte the child sends back over the channel, waited for as long as the child runs; -1 when
+// it ends without one. On Windows, where the channel goes one way, -1 at once: there the child's
+// exit status alone carries what it has to say.
+int receiveFromChild(ChildProcess& child);
+// Leaves a child that has said what it had to say to end on its own: the game no longer waits
+// for it, and its end is collected all the same.
+void leaveChild(ChildProcess& child);
 // Waits for the child to end, for as long as it runs, whatever the process's signal handling
 // was when it started. A crash counts as Failed on every system.
 ProcessEnd waitForChild(ChildProcess& child);
@@ -69,3 +76,5 @@ bool tieToGame();
 // In the child: the next byte the game sends over the channel, waited for as long as the game
 // runs; -1 when the game closed the channel or has ended.
 int receiveFromGame();
+// In the child: sends one byte back to the game, where the channel goes both ways (Linux).
+void sendToGame(char value);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 extern char** environ;
 
@@ -240,9 +241,37 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
     return {child, channel[0]};
 }
 
+// Nothing in the channel but the game's word and the child's answer: the child's standard output
+// stays the game's, where whatever the script prints goes.
 bool sendToChild(ChildProcess& child, char value) {
     return child.channel >= 0 &&
            send(static_cast<int>(child.channel), &value, 1, MSG_NOSIGNAL) == 1;
+}
+
+int receiveFromChild(ChildProcess& child) {
+    char value = 0;
+    ssize_t received = 0;
+    if (child.channel >= 0)
+        while ((received = recv(static_cast<int>(child.channel), &value, 1, 0)) < 0 &&
+               errno == EINTR) {
+        }
+    return received == 1 ? static_cast<unsigned char>(value) : -1;
+}
+
+void leaveChild(ChildProcess& child) {
+    if (child.channel >= 0)
+        close(static_cast<int>(child.channel));
+    child.channel = -1;
+    // A thread of its own collects the child's end, so that no finished child lingers while the
+    // game runs.
+    auto id = static_cast<pid_t>(child.id);
+    child.id = 0;
+    restoreChildSignal();
+    if (id != 0)
+        std::thread([id] {
+            while (waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
 }
 
 ProcessEnd waitForChild(ChildProcess& child) {
@@ -278,6 +307,10 @@ bool tieToGame() {
     // Killed when the game's thread that started this process ends: the game's main thread, so
     // the game's end. A game that ended before this line left this process to another parent.
     return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == game.pid;
+}
+
+void sendToGame(char value) {
+    send(0, &value, 1, MSG_NOSIGNAL);
 }
 
 int receiveFromGame() {

@@ -289,6 +289,19 @@ bool sendToChild(ChildProcess& child, char value) {
            written == 1;
 }
 
+int receiveFromChild(ChildProcess&) {
+    return -1;
+}
+
+void leaveChild(ChildProcess& child) {
+    // Never called here: receiveFromChild never has a byte. The job ends the child with the game.
+    if (child.channel != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(child.channel));
+    if (child.id != 0)
+        CloseHandle(reinterpret_cast<HANDLE>(child.id));
+    child = {};
+}
+
 ProcessEnd waitForChild(ChildProcess& child) {
     if (child.channel != -1)
         CloseHandle(reinterpret_cast<HANDLE>(child.channel));
@@ -318,6 +331,10 @@ void endChild(ChildProcess& child) {
 bool tieToGame() {
     // The job ties it: the game made this process in its job, which ends with the game.
     return true;
+}
+
+void sendToGame(char) {
+    // The channel goes one way here: the exit status carries the answer.
 }
 
 int receiveFromGame() {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -375,18 +375,33 @@ INSTANTIATE_TEST_SUITE_P(
                               {foldersWarning, updateRequired}}),
     CaseName());
 
-// The check turned off while the window opened: the early process is gone, reaped, by the time
-// the check returns, and the script never ran in it, not even its import.
+// This process's children, running or ended and not yet collected.
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (pid_t child; list >> child;)
+            found.push_back(child);
+    }
+    return found;
+}
+
+// The check turned off while the window opened: the early process is gone, collected, by the
+// time the check returns, and the script never ran in it, not even its import.
 TEST_F(UpdateCheck, AnEarlyStartWhoseAnswerIsNoLongerWantedIsEndedUnrun) {
     turnCheckOn();
     writeScript(gameFolder, plantedScript());
+    std::vector<pid_t> before = children();
     startUpdateScriptEarly();
+    std::vector<pid_t> started = children();
+    for (pid_t child : before)
+        started.erase(std::remove(started.begin(), started.end(), child), started.end());
+    ASSERT_EQ(started.size(), 1u) << "no process started early";
     writeFile("check_for_updates.txt", "0");
     checkForUpdates();
     EXPECT_EQ(scripted::script.boxes, Boxes{});
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child of the game is left";
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_FALSE(fs::exists("/proc/" + std::to_string(started[0])))
+        << "the early process is left, running or uncollected";
     EXPECT_FALSE(fs::exists(plantedMarker()));
 }
 
