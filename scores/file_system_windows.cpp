@@ -256,15 +256,15 @@ constexpr ULONG junctionTag = 0xA0000003;
 constexpr ULONG relativeLink = 1;
 
 // A link's name for its target as a path Windows programs use: "\??\C:\x" is "C:\x", and
-// "\??\UNC\server\share" is "\\server\share".
-fs::path fromSystemName(std::wstring name) {
+// "\??\UNC\server\share" is "\\server\share". A volume named by its id has no such path: empty.
+fs::path fromSystemName(const std::wstring& name) {
     if (name.compare(0, 8, L"\\??\\UNC\\") == 0) {
         return L"\\\\" + name.substr(8);
     }
-    if (name.compare(0, 4, L"\\??\\") == 0) {
-        name.erase(0, 4);
+    if (name.compare(0, 4, L"\\??\\") == 0 && name.size() > 5 && name[5] == L':') {
+        return name.substr(4);
     }
-    return name;
+    return {};
 }
 
 } // namespace
