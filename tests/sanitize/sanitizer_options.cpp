@@ -15,9 +15,11 @@ const char* __asan_default_options() {
            "strict_init_order=1";
 }
 
-// Leaks that system libraries keep until the process ends are not ours.
+// Leaks that system libraries keep until the process ends are not ours. Which suppressions were
+// used is not printed: a program whose standard error is a file, ending under a file-size limit
+// of 0, would be ended by that write.
 const char* __lsan_default_options() {
-    return "suppressions=" BRINX_LEAK_SUPPRESSIONS;
+    return "suppressions=" BRINX_LEAK_SUPPRESSIONS ":print_suppressions=0";
 }
 }
 
