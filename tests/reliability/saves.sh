@@ -34,8 +34,8 @@ clean_up() {
     mountpoint -q "$WORK/disk" && umount "$WORK/disk"
     rm -rf "$WORK"
     local user
-    for user in "${MADE_USERS[@]}"; do userdel "$user"; done
-    [ -n "$MADE_GROUP" ] && groupdel "$MADE_GROUP"
+    for user in "${MADE_USERS[@]}"; do retry userdel "$user"; done
+    [ -n "$MADE_GROUP" ] && retry groupdel "$MADE_GROUP"
 }
 trap clean_up EXIT
 
@@ -182,20 +182,33 @@ check_shared() {
 }
 
 # Three real users: the attacker A and the victim V share the group brinxshare, and C is given V's
-# table through an access list. Made when missing (root only).
-ATTACKER=brinxatk
-VICTIM=brinxvic
-READER=brinxoth
-SHARE=brinxshare
+# table through an access list. Their names are this run's own, so that no user left by another
+# run, or made by a test running beside this one, stands in for them (root only).
+ATTACKER=brinxatk$$
+VICTIM=brinxvic$$
+READER=brinxoth$$
+SHARE=brinxshare$$
+
+# The user database is locked while another program changes it: such a change is tried again.
+retry() {
+    local _
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        "$@" 2>/dev/null && return 0
+        sleep 0.5
+    done
+    "$@"
+}
+
 make_users() {
-    getent group "$SHARE" >/dev/null || { groupadd "$SHARE" && MADE_GROUP=$SHARE; } || return 1
+    [ -n "$MADE_GROUP" ] && return 0
+    retry groupadd "$SHARE" || return 1
+    MADE_GROUP=$SHARE
     local user
     for user in "$ATTACKER" "$VICTIM" "$READER"; do
-        id -u "$user" >/dev/null 2>&1 && continue
         local groups=()
         [ "$user" = "$READER" ] || groups=(--groups "$SHARE")
-        useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --user-group \
-            "${groups[@]}" "$user" || return 1
+        retry useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+            --user-group "${groups[@]}" "$user" || return 1
         MADE_USERS+=("$user")
     done
 }
