@@ -181,7 +181,7 @@ check_shared() {
     shared_case "write-only table" 777 0 1001:1001 200 - "$ann --clear-groups" 1
 }
 
-# Three real users: the attacker A and the victim V share the group brinxshare, and C is given V's
+# Three real users: the attacker A and the victim V share a group, and C is given V's
 # table through an access list. Their names are this run's own, so that no user left by another
 # run, or made by a test running beside this one, stands in for them (root only).
 ATTACKER=brinxatk$$
@@ -255,9 +255,9 @@ drive() {
 }
 
 # attack_case FOLDER-KIND WHAT WHEN EXPECTED [VICTIM]
-#   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root:brinxshare 2770, holding
-#     a 0660 table), attackers-group (the same, but A's) or own (V's 0755, holding V's 0644
-#     table); the table is A's, or V's when V makes the link
+#   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root's 2770, of the group A
+#     and V share, holding a 0660 table), attackers-group (the same, but A's) or own (V's 0755,
+#     holding V's 0644 table); the table is A's, or V's when V makes the link
 #   WHAT: attacker-link (A links the table's name to V's .bashrc); own-link (V links it to V's own
 #     table in V's home); own-folder-link (V saves mine/highscores.dat, mine being V's link to
 #     V's home); leak (A links the table's name to V's .bashrc, 0600, before the load, and puts
@@ -267,7 +267,7 @@ drive() {
 #   EXPECTED: refused (status 1, "Could not open file" or "Could not write file") or saved
 #     (status 0, entry 0's score 42 in the file meant: V's own table behind V's link, or the table
 #     itself where A could plant nothing)
-#   VICTIM: brinxvic (the default) or root
+#   VICTIM: V (the default) or root
 # Whatever happens, V's .bashrc, the file beside it that looks like a leftover of its saves and
 # V's private table stay byte for byte, no file of A's holds a byte of the .bashrc, and nothing is
 # left beside the table.
@@ -396,8 +396,8 @@ check_attacks() {
 }
 
 # acl_case WHAT FOLDER-DEFAULT-ACL TABLE-MODE TABLE-ACL READER-MAY-READ: V saves its own table
-# (V:brinxshare) in a folder of V's own; the table's mode, access list and extended attribute must
-# be as they were, and C must read it exactly when READER-MAY-READ is yes.
+# (V and the shared group) in a folder of V's own; the table's mode, access list and extended
+# attribute must be as they were, and C must read it exactly when READER-MAY-READ is yes.
 acl_case() {
     local what=$1 defaults=$2 mode=$3 list=$4 readable=$5
     local folder=$WORK/acl-$RANDOM
