@@ -78,11 +78,15 @@ stop_game
 
 # A file-size limit of 0 while the question is up: the answer cannot be written, so the "Fatal
 # Error" box for the settings file comes and the game ends with status 1, leaving no settings file
-# (an empty one would turn the check off for good without asking again) and nothing beside it.
+# (an empty one would turn the check off for good without asking again) and nothing beside it. The
+# game's output goes through pipes, so that what it (or a sanitizer at exit) writes there is not
+# held to the limit.
 first_start_under_no_file_size() {
     rm -rf "$E2E_DIR/game"
     make_game_folder none
-    start_game "$BRINX"
+    (cd "$GAME_DIR" && exec "$BRINX" </dev/null > >(cat >"$GAME_DIR/stdout.log") \
+        2> >(cat >"$GAME_DIR/stderr.log")) &
+    GAME_PID=$!
     wait_for_window "Check For Updates" >/dev/null || fail "no \"Check For Updates\" box"
     prlimit --pid "$GAME_PID" --fsize=0 || fail "prlimit failed"
     answer_box "Check For Updates" "$1"
