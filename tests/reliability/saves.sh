@@ -190,14 +190,7 @@ READER=brinxoth$$
 SHARE=brinxshare$$
 
 # The user database is locked while another program changes it: such a change is tried again.
-retry() {
-    local _
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        "$@" 2>/dev/null && return 0
-        sleep 0.5
-    done
-    "$@"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/retry.sh"
 
 make_users() {
     [ -n "$MADE_GROUP" ] && return 0
