@@ -17,3 +17,18 @@ fresh_prefix() {
     # server and folder of its own.
     rm -f "$copy/wineserver"
 }
+
+# The start of a test with a Wine prefix of its own (a fresh copy of BASE) whose programs use the
+# test's private X session: wine_session_start BASE, after xsession.sh is sourced. Wine's menu
+# builder would copy Start-menu entries into the desktop menu of the user who runs the tests: off.
+# One server for the whole test (a program started while the last one's server shuts down may find
+# no server to talk to), and so one desktop, whose display the first program fixes: the private X
+# session comes first. The server and the session end with the test.
+wine_session_start() {
+    export WINEDEBUG=-all WINEPREFIX=$E2E_DIR/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
+    SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+    trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
+    xsession_start
+    fresh_prefix "$1" "$WINEPREFIX" || fail "cannot copy the Wine prefix $1"
+    "$SERVER" -p
+}

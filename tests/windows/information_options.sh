@@ -14,14 +14,7 @@ PROGRAMS=$(realpath "$4")
 BASE_PREFIX=$5
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
-WORK=$E2E_DIR
-export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
-SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
-
-xsession_start
-fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
-"$SERVER" -p
+wine_session_start "$BASE_PREFIX"
 make_game_folder none
 LIMIT=$(scaled_seconds 60)
 

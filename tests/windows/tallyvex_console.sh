@@ -15,18 +15,7 @@ BASE_PREFIX=$5
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
 WORK=$E2E_DIR
-# Wine's menu builder would copy the Start-menu entry into the desktop menu of the user who runs
-# the tests: off.
-export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
-SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
-
-# A prefix of its own, whose programs use this test's display. One server for the whole test (a
-# program started while the last one's server shuts down may find no server to talk to), and so
-# one desktop, whose display the first program fixes: the private X session comes first.
-xsession_start
-fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
-"$SERVER" -p
+wine_session_start "$BASE_PREFIX"
 
 # A table with a long and a short name, and what the console shows of a session that lists it and
 # quits: the Linux program's output, the typed choice echoed after its prompt, each tab drawn as
