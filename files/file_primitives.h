@@ -7,7 +7,7 @@
 // what that flow relies on. No call here follows a link, and none waits on a pipe or device.
 #pragma once
 
-#include "scores/file_system.h"
+#include "files/file_system.h"
 
 #include <cstddef>
 #include <cstdint>

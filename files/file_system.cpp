@@ -4,10 +4,12 @@
 // its open object, never by the name again. A save then replaces the file with a complete new one
 // made beside it, or writes it in place and puts the old bytes back when that fails. The calls
 // each system supplies are in file_primitives.h.
-#include "scores/file_system.h"
-#include "scores/file_primitives.h"
+#include "files/file_system.h"
+#include "files/file_primitives.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -257,6 +259,33 @@ bool rewriteInPlace(const Place& place, SystemObject& file, const ObjectInfo& ol
 }
 
 } // namespace
+
+fs::path saveFileName(const fs::path& name, unsigned long processId, unsigned attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".save-%lu-%u", processId, attempt);
+    fs::path saveName = name;
+    saveName += suffix;
+    return saveName;
+}
+
+unsigned long saveFileOwner(const fs::path& name, const fs::path& candidate) {
+    std::string prefix = name.filename().string() + ".save-";
+    std::string tail = candidate.filename().string();
+    if (tail.compare(0, prefix.size(), prefix) != 0) {
+        return 0;
+    }
+    tail.erase(0, prefix.size());
+    std::size_t dash = tail.find('-');
+    auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !allDigits(tail.substr(0, dash)) ||
+        !allDigits(tail.substr(dash + 1))) {
+        return 0;
+    }
+    return std::strtoul(tail.c_str(), nullptr, 10);
+}
 
 ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, std::size_t& count,
                           FilePlace* found) {

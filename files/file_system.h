@@ -1,10 +1,10 @@
-// The file-system side of the score file and of the other files the programs keep in shared
-// places: reading the start of a file without ever waiting on it, writing a whole file so that it
+// The file rule for the files the programs keep in shared places (the score file, the settings
+// files): reading the start of a file without ever waiting on it, writing a whole file so that it
 // keeps what it had (owner, group, mode, access list and other attributes, its other names), and
 // telling a save in progress from one that a killed process left behind. Both follow one rule for
 // links, met anywhere on a name's way: a link is followed only when no other user could have
 // planted it. file_system.cpp makes every decision, once for every system, over the primitives of
-// file_primitives.h; scores.cpp names the save files.
+// file_primitives.h.
 #pragma once
 
 #include <cstddef>

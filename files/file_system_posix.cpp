@@ -2,7 +2,7 @@
 // relative to a folder the flow holds open, links and folders on the way are held with O_PATH
 // and O_NOFOLLOW, and every open is non-blocking, so that a pipe or device put in a file's place
 // can never hold the program (a regular file ignores the flag).
-#include "scores/file_primitives.h"
+#include "files/file_primitives.h"
 
 #include <algorithm>
 #include <cerrno>

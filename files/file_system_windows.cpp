@@ -9,7 +9,7 @@
 // fails rather than drop a list it cannot carry, but not its owner: only the saver's own file is
 // replaced. The old file is moved to a backup name of the save's own until the new one is in
 // place, so that a replace that fails halfway never leaves the table without a file.
-#include "scores/file_primitives.h"
+#include "files/file_primitives.h"
 
 #include <windows.h>
 

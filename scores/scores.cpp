@@ -3,7 +3,7 @@
 // read, and writes only into the folder its name's last load read from; the file-system side
 // (file_system.h) decides where a name leads and how a save writes.
 #include "scores/scores.h"
-#include "scores/file_system.h"
+#include "files/file_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,33 +35,6 @@ std::string nameKey(const char* fileName) {
 }
 
 } // namespace
-
-fs::path saveFileName(const fs::path& name, unsigned long processId, unsigned attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".save-%lu-%u", processId, attempt);
-    fs::path saveName = name;
-    saveName += suffix;
-    return saveName;
-}
-
-unsigned long saveFileOwner(const fs::path& name, const fs::path& candidate) {
-    std::string prefix = name.filename().string() + ".save-";
-    std::string tail = candidate.filename().string();
-    if (tail.compare(0, prefix.size(), prefix) != 0) {
-        return 0;
-    }
-    tail.erase(0, prefix.size());
-    std::size_t dash = tail.find('-');
-    auto allDigits = [](const std::string& text) {
-        return !text.empty() && text.size() <= 10 &&
-               text.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (dash == std::string::npos || !allDigits(tail.substr(0, dash)) ||
-        !allDigits(tail.substr(dash + 1))) {
-        return 0;
-    }
-    return std::strtoul(tail.c_str(), nullptr, 10);
-}
 
 std::string entryName(const ScoreEntry& entry) {
     const void* end = std::memchr(entry.name, '\0', sizeof entry.name);

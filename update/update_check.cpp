@@ -9,7 +9,7 @@
 
 #include "os/messages.h"
 #include "os/os.h"
-#include "scores/file_system.h"
+#include "files/file_system.h"
 
 #include <cstdlib>
 
@@ -77,7 +77,7 @@ class HeldEndSignals {
 };
 #endif
 
-// The settings files are read and written as the high-score file is (scores/file_system.h): a
+// The settings files are read and written as the high-score file is (files/file_system.h): a
 // link is followed only when no other user could have planted it, a dangling one of the user's
 // own included; nothing ever waits on a pipe or socket; a write makes a complete new file and
 // gives it the name, or fails and leaves what was there.

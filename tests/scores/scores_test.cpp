@@ -1,6 +1,6 @@
 // The high-score file: what a load takes from files of every size, the record's bytes, and saves
 // that must either write all ten records or leave the old file exactly as it was.
-#include "scores/file_system.h"
+#include "files/file_system.h"
 #include "scores/scores.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/time_limit.h"
