@@ -170,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
             "syntax error", "def checkVersion(name, version)\n    return 1\n", {scriptMissing}},
         ScriptCase{"raises while imported", "raise ImportError('x')\n", {scriptMissing}},
         ScriptCase{"exits while imported", "import sys\nsys.exit(3)\n", {scriptMissing}},
+        // A process that ends without answering says nothing, whatever its status.
+        ScriptCase{"ends its process with status 80",
+                   "import os\ndef checkVersion(name, version):\n    os._exit(80)\n",
+                   {scriptMissing}},
+        ScriptCase{"ends its process with status 80 while imported",
+                   "import os\nos._exit(80)\n",
+                   {scriptMissing}},
         ScriptCase{"no checkVersion",
                    "def checkversion(name, version):\n    return 1\n",
                    {scriptTampered}},
