@@ -65,9 +65,15 @@ bool sendToChild(ChildProcess& child, char value);
 // many bytes came: fewer than asked when the child ended, or closed its end, first.
 std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size);
 // Lets a child go that has nothing more to tell: the game closes its end of the channel and goes
-// on at once while the child ends on its own, still tied to the game, and is collected all the
-// same: on Windows a process needs no collecting, its handle is closed; on Linux a thread made
-// for it waits for its end.
+// on at once while the child ends on its own, still tied to the game. No finished child is left
+// uncollected while the game runs, and no failure to collect it ends the game. On Windows a
+// process needs no collecting: its handle is closed. On Linux a thread made for it waits for its
+// end; where no thread can be made (a process limit reached while the script ran), the call
+// waits for the end itself, which after the child's answer is only its interpreter closing. The
+// game does not simply wait every time, since closing the interpreter waits for any thread the
+// script left running; the child is not made an orphan (a second fork) to spare the collecting,
+// since it would then no longer end with the game; and the frame loop is not made to look for
+// its end.
 void leaveChild(ChildProcess& child);
 // Ends the child at once and waits for it to go.
 void endChild(ChildProcess& child);

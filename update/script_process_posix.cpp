@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -290,8 +291,15 @@ void leaveChild(ChildProcess& child) {
     if (id == 0)
         return;
     // A thread of the game's collects the child once its interpreter has closed, so no finished
-    // child is left while the game runs and the game need not wait.
-    std::thread(collect, id).detach();
+    // child is left while the game runs and the game need not wait. The frame loop is not asked
+    // to look for the child's end. When no thread can be made (a process limit reached while the
+    // script ran), the game waits for the end here instead, which after the child's answer is
+    // only its interpreter closing.
+    try {
+        std::thread(collect, id).detach();
+    } catch (const std::system_error&) {
+        collect(id);
+    }
 }
 
 void endChild(ChildProcess& child) {
