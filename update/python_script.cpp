@@ -2,10 +2,13 @@
 // again with a hidden argument and a clean environment; that child process loads the Python
 // runtime at run time through a table of entry points and starts the interpreter, then waits
 // for the game's word before it imports checkpy3 from the game's folder, calls
-// checkVersion("brinx", "1.0") and ends with an exit status that carries the answer. The game
-// can so start the process and the runtime early, while no code of the script runs before the
-// check has come to it. A runtime that is missing, or that ends its process because it cannot
-// start, never ends the game, and the game never holds a Python runtime itself.
+// checkVersion("brinx", "1.0") and sends the answer back over the channel as one small frame. The
+// game can so start the process and the runtime early, while no code of the script runs before
+// the check has come to it. The frame is the only answer: a process that ends before its frame is
+// whole (a runtime that cannot start and ends its process, a crash, a script that ends the process
+// itself instead of returning) counts as a script that could not run, whatever its exit status. A
+// runtime that is missing or cannot start never ends the game, and the game never holds a Python
+// runtime itself.
 //
 // The script is code the game runs, so it comes from the game's folder alone: the child works in
 // that folder (nothing relative can then name the user's working folder), its environment holds
@@ -20,9 +23,12 @@
 #include "update/script_process.h"
 #include "update/update_check.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -32,17 +38,20 @@ const char* const scriptProcessArgument = "--run-update-script";
 // more than start the runtime, and when the game closes the channel instead, it ends.
 constexpr char runScript = 'r';
 
-// The child's exit status. None of them is 1: a runtime that cannot start ends its process with
-// exit(1) (or aborts), and that must never read as "update required". Any status not listed here
-// means the runtime could not run the script.
-enum ScriptStatus {
-    statusNoUpdate = 0,
-    statusUpdateRequired = 80,
-    statusScriptMissing = 81,
-    statusScriptTampered = 82,
-    statusNoRuntime = 83,     // no Python library, or one that lacks an entry point used here
-    statusRuntimeFailed = 84, // the interpreter did not start, or the search path could not be set
+// The child's answer: a tag, then one letter for what the script said. The frame is sent in one
+// piece once the script has been called; bytes that do not form one (too few, another tag or
+// letter) are no answer.
+constexpr char answerTag[] = {'b', 'r', 'x', 'A'};
+constexpr std::size_t answerSize = sizeof answerTag + 1;
+
+struct AnswerLetter {
+    ScriptAnswer answer;
+    char letter;
 };
+constexpr AnswerLetter answerLetters[] = {{ScriptAnswer::Missing, 'm'},
+                                          {ScriptAnswer::Tampered, 't'},
+                                          {ScriptAnswer::NoUpdate, 'n'},
+                                          {ScriptAnswer::UpdateRequired, 'u'}};
 
 struct PyObject; // opaque: only ever handed back to the runtime
 using PySsize = std::intptr_t;
@@ -150,19 +159,39 @@ bool scriptWantsUpdate(PyObject* checkVersion) {
     return answer == 1;
 }
 
-ScriptStatus callUpdateScript() {
+ScriptAnswer callUpdateScript() {
     PyObject* module = importUpdateScript();
     if (!module)
-        return statusScriptMissing;
+        return ScriptAnswer::Missing;
     PyObject* checkVersion = python.objectGetAttrString(module, "checkVersion");
-    ScriptStatus status = statusScriptTampered;
+    ScriptAnswer answer = ScriptAnswer::Tampered;
     if (!checkVersion || !python.callableCheck(checkVersion))
         python.errClear();
     else
-        status = scriptWantsUpdate(checkVersion) ? statusUpdateRequired : statusNoUpdate;
+        answer =
+            scriptWantsUpdate(checkVersion) ? ScriptAnswer::UpdateRequired : ScriptAnswer::NoUpdate;
     python.decRef(checkVersion);
     python.decRef(module);
-    return status;
+    return answer;
+}
+
+bool sendAnswer(ScriptAnswer answer) {
+    char frame[answerSize] = {};
+    std::copy(std::begin(answerTag), std::end(answerTag), frame);
+    for (const AnswerLetter& known : answerLetters)
+        if (known.answer == answer)
+            frame[sizeof answerTag] = known.letter;
+    return sendToGame(frame, sizeof frame);
+}
+
+// The answer a whole frame carries; Missing for anything else, as for a script that could not
+// run.
+ScriptAnswer answerIn(const char* frame, std::size_t size) {
+    if (size == answerSize && std::equal(std::begin(answerTag), std::end(answerTag), frame))
+        for (const AnswerLetter& known : answerLetters)
+            if (known.letter == frame[sizeof answerTag])
+                return known.answer;
+    return ScriptAnswer::Missing;
 }
 
 // The runtime's own home and program, as far as they are known. Older runtimes keep the
@@ -176,25 +205,23 @@ void settleRuntimeHome() {
 }
 
 // The child's whole run: the interpreter lives only here, and the script runs only once the
-// game has said so.
-ScriptStatus runUpdateScript() {
-    if (!tieToGame())
-        return statusRuntimeFailed;
-    if (!loadRuntime())
-        return statusNoRuntime;
+// game has said so. True when the answer went to the game; every path that ends before then
+// leaves the game with none, which it takes for a runtime that could not run the script.
+bool runUpdateScript() {
+    if (!tieToGame() || !loadRuntime())
+        return false;
     settleRuntimeHome();
     // 0: the signal handling stays as it was. A runtime that cannot start ends the process here.
     python.initializeEx(0);
     if (!python.isInitialized())
-        return statusRuntimeFailed;
-    ScriptStatus status = statusRuntimeFailed;
-    if (putGameFolderFirst() && receiveFromGame() == runScript) {
-        status = callUpdateScript();
-        // The game need not wait for the interpreter to close.
-        sendToGame(static_cast<char>(status));
-    }
+        return false;
+    bool answered = false;
+    // Sent before the interpreter closes, which can take as long as threads the script left
+    // running: the game need not wait for that.
+    if (putGameFolderFirst() && receiveFromGame() == runScript)
+        answered = sendAnswer(callUpdateScript());
     python.finalize();
-    return status;
+    return answered;
 }
 
 // The game's environment without a single PYTHON* variable (Windows' names are case-blind, so
@@ -214,27 +241,14 @@ std::vector<std::string> cleanEnvironment() {
     return environment;
 }
 
-// What the script's status tells.
-ScriptAnswer answerOf(int status) {
-    switch (status) {
-    case statusNoUpdate:
-        return ScriptAnswer::NoUpdate;
-    case statusUpdateRequired:
-        return ScriptAnswer::UpdateRequired;
-    case statusScriptTampered:
-        return ScriptAnswer::Tampered;
-    default: // the script missing, no runtime, or one that could not start
-        return ScriptAnswer::Missing;
-    }
-}
-
 } // namespace
 
 bool runUpdateScriptProcess(int& exitStatus) {
     std::vector<std::string> arguments = processArguments();
     if (arguments.size() != 1 || arguments[0] != scriptProcessArgument)
         return false;
-    exitStatus = runUpdateScript();
+    // Read by nobody: the answer went over the channel, or there is none.
+    exitStatus = runUpdateScript() ? 0 : 1;
     return true;
 }
 
@@ -243,19 +257,15 @@ ScriptRun startUpdateScript(const std::string& gameFolder) {
 }
 
 ScriptAnswer awaitUpdateScript(ScriptRun& run) {
-    // A child that ended before it read this has its answer in its exit status all the same.
+    // A child that has already ended never reads this, and sends nothing.
     sendToChild(run.process, runScript);
     run.started = false;
-    // The answer, sent before the interpreter closes, or else the exit status.
-    int answer = receiveFromChild(run.process);
-    if (answer >= 0) {
-        leaveChild(run.process);
-        return answerOf(answer);
-    }
-    ProcessEnd end = waitForChild(run.process);
-    if (end.how == ProcessEnd::Failed)
-        return ScriptAnswer::Missing; // the runtime could not run the script, or never started
-    return answerOf(end.status);
+    char frame[answerSize] = {};
+    std::size_t received = receiveFromChild(run.process, frame, sizeof frame);
+    // Answered or ended: either way the child has nothing more to say, and its interpreter may
+    // still be closing.
+    leaveChild(run.process);
+    return answerIn(frame, received);
 }
 
 void abandonUpdateScript(ScriptRun& run) {

@@ -10,7 +10,8 @@
 
 // What the update script said.
 enum class ScriptAnswer {
-    Missing,        // checkpy3 could not be imported, or no Python runtime could run it
+    Missing,        // checkpy3 could not be imported, or no Python runtime could run it: its
+                    // process ended without an answer
     Tampered,       // it has no callable checkVersion
     NoUpdate,       // checkVersion answered anything but 1, or raised
     UpdateRequired, // checkVersion answered 1 (or true)

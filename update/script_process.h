@@ -1,8 +1,13 @@
 // What the update script's process needs from the system, one source per system:
 // script_process_posix.cpp (dlopen, posix_spawn) and script_process_windows.cpp (LoadLibrary,
-// CreateProcess). The calls into Python themselves are written once, in python_script.cpp.
+// CreateProcess). The calls into Python themselves are written once, in python_script.cpp. Both
+// systems keep each promise below the same way: what the child tells the game comes over one
+// channel and nothing else, so a child that ends before it has said all it had to say has said
+// nothing, whatever its exit status; the game waits for the child without a time limit and
+// without polling; the child never outlives the game; and nothing the child does ends the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,49 +37,56 @@ PythonHome pythonHome();
 std::vector<std::string> processArguments();
 std::vector<std::string> processEnvironment();
 
-// A child process, from its start until it has been waited for: the process id on Linux, the
-// process handle on Windows; 0 for none. The game also holds one end of a channel to it, which
-// the child reads as its standard input (-1 for none).
+// A child process, from its start until the game lets it go: the process id on Linux, the
+// process handle on Windows; 0 for none. Between the game and the child runs one channel, a
+// two-way byte stream: the game holds one end (-1 for none), and the child has the other as its
+// standard input (of the game's other files it holds at most its standard output and error). It
+// is a socket pair on Linux and a named pipe of one instance on Windows, made by the game and
+// connected before the child starts, so nobody else can hold an end of it. Whatever the child has
+// to tell the game goes over it; the child's exit status is never read.
 struct ChildProcess {
     std::intptr_t id = 0;
     std::intptr_t channel = -1;
 };
-// How a child process ended.
-struct ProcessEnd {
-    enum { Exited, Failed } how; // Failed: could not start, or ended by a crash
-    int status;                  // the exit status when it Exited
-};
 // Starts this same program again with the given arguments and exactly the given environment,
-// working in the given folder (as osExecutableFolder gives it), with no window and the channel
-// as its standard input, and returns at once. A folder that is not absolute fails: it would be
-// taken from the working folder. A child that could not start has id 0. The child never outlives
-// this process: on Linux it ends with the thread that started it, so the game starts it from its
-// main thread; on Windows it ends when the game's process does.
+// working in the given folder (as osExecutableFolder gives it), with no window, and returns at
+// once. A folder that is not absolute fails: it would be taken from the working folder. A child
+// that could not start has id 0. The child never outlives this process: on Linux it ends with the
+// thread that started it, so the game starts it from its main thread; on Windows it runs in a job
+// that ends it when the game's process ends.
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& folder);
-// Sends one byte, the value, to the child over the channel; false when the child no longer reads
-// it. Never waits and never ends the game, also when the child has ended.
+// Sends one byte, the value, to the child; false when the child no longer reads it. Never waits
+// and never ends the game, also when the child has ended.
 bool sendToChild(ChildProcess& child, char value);
-// The byte the child sends back over the channel, waited for as long as the child runs; -1 when
-// it ends without one. On Windows, where the channel goes one way, -1 at once: there the child's
-// exit status alone carries what it has to say.
-int receiveFromChild(ChildProcess& child);
-// Leaves a child that has said what it had to say to end on its own: the game no longer waits
-// for it, and its end is collected all the same.
+// Reads what the child sends into the buffer until it holds `size` bytes, waiting for as long as
+// the child keeps its end open, with no time limit and without looking in between. Returns how
+// many bytes came: fewer than asked when the child ended, or closed its end, first.
+std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size);
+// Lets a child go that has nothing more to tell: the game closes its end of the channel and goes
+// on at once while the child ends on its own, still tied to the game. No finished child is left
+// uncollected while the game runs, and no failure to collect it ends the game. On Windows a
+// process needs no collecting: its handle is closed. On Linux a thread made for it waits for its
+// end; where no thread can be made (a process limit reached while the script ran), the call
+// waits for the end itself, which after the child's answer is only its interpreter closing. The
+// game does not simply wait every time, since closing the interpreter waits for any thread the
+// script left running; the child is not made an orphan (a second fork) to spare the collecting,
+// since it would then no longer end with the game; and the frame loop is not made to look for
+// its end.
 void leaveChild(ChildProcess& child);
-// Waits for the child to end, for as long as it runs, whatever the process's signal handling
-// was when it started. A crash counts as Failed on every system.
-ProcessEnd waitForChild(ChildProcess& child);
 // Ends the child at once and waits for it to go.
 void endChild(ChildProcess& child);
 
 // In the child: ties this process's life to the game that started it, before anything else runs:
 // from here on it ends when the game does, and it ends here at once when the game has already
-// gone. Returns false when this process was not started by startThisProgram.
+// gone. Returns false when this process was not started by startThisProgram: on Linux its
+// channel was not made by its parent; on Windows it runs in no job, or its standard input is no
+// pipe.
 bool tieToGame();
-// In the child: the next byte the game sends over the channel, waited for as long as the game
-// runs; -1 when the game closed the channel or has ended.
+// In the child: the next byte the game sends, waited for as long as the game runs; -1 when the
+// game closed the channel or has ended.
 int receiveFromGame();
-// In the child: sends one byte back to the game, where the channel goes both ways (Linux).
-void sendToGame(char value);
+// In the child: sends the bytes to the game, all of them; false when they could not all go (the
+// game closed the channel, or this process closed its standard input).
+bool sendToGame(const char* data, std::size_t size);

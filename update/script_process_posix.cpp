@@ -1,6 +1,7 @@
 // The update script's process on Linux: the versioned libpython3 shared library opened with
 // dlopen, and this program started again with posix_spawn through /proc/self/exe, its channel a
-// socket pair and its life tied to the game's with PR_SET_PDEATHSIG.
+// socket pair and its life tied to the game's with PR_SET_PDEATHSIG; once it has answered, a
+// thread of the game's collects it.
 // Platform: Linux (glibc). Links libdl's calls only; the game does not link libpython.
 #include "update/script_process.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -248,54 +250,66 @@ bool sendToChild(ChildProcess& child, char value) {
            send(static_cast<int>(child.channel), &value, 1, MSG_NOSIGNAL) == 1;
 }
 
-int receiveFromChild(ChildProcess& child) {
-    char value = 0;
-    ssize_t received = 0;
-    if (child.channel >= 0)
-        while ((received = recv(static_cast<int>(child.channel), &value, 1, 0)) < 0 &&
-               errno == EINTR) {
-        }
-    return received == 1 ? static_cast<unsigned char>(value) : -1;
+std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size) {
+    std::size_t received = 0;
+    // Blocks until the bytes come or the child's end closes: no time limit, and nothing is looked
+    // at while the child runs.
+    while (child.channel >= 0 && received < size) {
+        ssize_t got = recv(static_cast<int>(child.channel), buffer + received, size - received, 0);
+        if (got > 0)
+            received += static_cast<std::size_t>(got);
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    return received;
 }
+
+namespace {
+
+void closeChannel(ChildProcess& child) {
+    if (child.channel >= 0)
+        close(static_cast<int>(child.channel));
+    child.channel = -1;
+}
+
+// Waits for the child to end and collects it, whatever the process's signal handling was when
+// it started.
+void collect(pid_t id) {
+    while (waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
 
 void leaveChild(ChildProcess& child) {
-    if (child.channel >= 0)
-        close(static_cast<int>(child.channel));
-    child.channel = -1;
-    // A thread of its own collects the child's end, so that no finished child lingers while the
-    // game runs.
+    closeChannel(child);
     auto id = static_cast<pid_t>(child.id);
     child.id = 0;
+    // The game takes back its own handling of SIGCHLD only now: a child that ends after this is
+    // still collected, by the wait below or by the system itself when the game ignores SIGCHLD.
     restoreChildSignal();
-    if (id != 0)
-        std::thread([id] {
-            while (waitpid(id, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-}
-
-ProcessEnd waitForChild(ChildProcess& child) {
-    if (child.channel >= 0)
-        close(static_cast<int>(child.channel));
-    child.channel = -1;
-    if (child.id == 0)
-        return {ProcessEnd::Failed, 0};
-    int status = 0;
-    pid_t ended;
-    // Blocks until the child ends: no time limit, and nothing is looked at while it runs.
-    while ((ended = waitpid(static_cast<pid_t>(child.id), &status, 0)) < 0 && errno == EINTR) {
+    if (id == 0)
+        return;
+    // A thread of the game's collects the child once its interpreter has closed, so no finished
+    // child is left while the game runs and the game need not wait. The frame loop is not asked
+    // to look for the child's end. When no thread can be made (a process limit reached while the
+    // script ran), the game waits for the end here instead, which after the child's answer is
+    // only its interpreter closing.
+    try {
+        std::thread(collect, id).detach();
+    } catch (const std::system_error&) {
+        collect(id);
     }
-    child.id = 0;
-    restoreChildSignal();
-    if (ended < 0 || !WIFEXITED(status))
-        return {ProcessEnd::Failed, 0}; // ended by a signal: the runtime aborted or crashed
-    return {ProcessEnd::Exited, WEXITSTATUS(status)};
 }
 
 void endChild(ChildProcess& child) {
-    if (child.id != 0)
+    closeChannel(child);
+    if (child.id != 0) {
         kill(static_cast<pid_t>(child.id), SIGKILL);
-    waitForChild(child);
+        collect(static_cast<pid_t>(child.id));
+    }
+    child.id = 0;
+    restoreChildSignal();
 }
 
 bool tieToGame() {
@@ -309,8 +323,16 @@ bool tieToGame() {
     return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == game.pid;
 }
 
-void sendToGame(char value) {
-    send(0, &value, 1, MSG_NOSIGNAL);
+bool sendToGame(const char* data, std::size_t size) {
+    std::size_t sent = 0;
+    while (sent < size) {
+        ssize_t got = send(0, data + sent, size - sent, MSG_NOSIGNAL);
+        if (got > 0)
+            sent += static_cast<std::size_t>(got);
+        else if (got == 0 || errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 int receiveFromGame() {

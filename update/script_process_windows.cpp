@@ -1,7 +1,7 @@
 // The update script's process on Windows: python3.dll (the stable-ABI runtime) loaded with
 // LoadLibrary from the game's folder, or else from the folder of an installed Python 3 as the
 // registry lists it, and this program started again with CreateProcess, hidden, in a job that
-// ends it with the game, its channel a pipe to its standard input. Arguments and
+// ends it with the game, its channel a named pipe both ways as its standard input. Arguments and
 // environment entries cross script_process.h in UTF-8; the game's folder comes in the ANSI code
 // page, as the OS interface gives it.
 // Platform: Windows (cross-built with mingw-w64). Links kernel32, advapi32 and shell32.
@@ -199,6 +199,34 @@ std::vector<std::string> processEnvironment() {
     return environment;
 }
 
+namespace {
+
+// The channel to a child: a named pipe both ways, byte by byte, of a name of this process's own,
+// with room for one instance, made here (never one that someone else made first) and opened at
+// once for the child's end, which alone can be inherited. Nobody else can then open either end.
+bool makeChannel(HANDLE& gameEnd, HANDLE& childEnd) {
+    static unsigned made = 0;
+    std::wstring name = L"\\\\.\\pipe\\brinx-update-script-" +
+                        std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++made);
+    gameEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                                   PIPE_REJECT_REMOTE_CLIENTS,
+                               1, 64, 64, 0, nullptr);
+    if (gameEnd == INVALID_HANDLE_VALUE)
+        return false;
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    childEnd = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
+                           0, nullptr);
+    if (childEnd == INVALID_HANDLE_VALUE) {
+        CloseHandle(gameEnd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The job the script's process runs in: it ends every process in it when its last handle
 // closes, and the game holds that handle, never inherited, until the game's process ends, however
 // it ends. Made once; null when the system makes none.
@@ -234,25 +262,23 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
     block += L'\0';
     std::wstring workFolder = widen(folder, CP_ACP);
 
-    // The channel: the child inherits the pipe's reading end as its standard input, and that
-    // handle alone.
-    HANDLE reading = nullptr, writing = nullptr;
-    if (!CreatePipe(&reading, &writing, nullptr, 0))
+    // The channel, which the child inherits as its standard input, and that handle alone.
+    HANDLE gameEnd = INVALID_HANDLE_VALUE, childEnd = INVALID_HANDLE_VALUE;
+    if (!makeChannel(gameEnd, childEnd))
         return {};
-    SetHandleInformation(reading, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> attributeBuffer(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
     bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
                   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                            &reading, sizeof reading, nullptr, nullptr);
+                                            &childEnd, sizeof childEnd, nullptr, nullptr);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = reading;
+    startup.StartupInfo.hStdInput = childEnd;
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that nothing of it runs untied to the game.
@@ -263,23 +289,22 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                                  block.data(), workFolder.c_str(), &startup.StartupInfo, &process);
     if (listed)
         DeleteProcThreadAttributeList(attributes);
-    CloseHandle(reading);
+    CloseHandle(childEnd);
     if (!started) {
-        CloseHandle(writing);
+        CloseHandle(gameEnd);
         return {};
     }
-    if (!AssignProcessToJobObject(job, process.hProcess)) {
-        TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hThread);
-        ChildProcess untied{reinterpret_cast<std::intptr_t>(process.hProcess),
-                            reinterpret_cast<std::intptr_t>(writing)};
-        waitForChild(untied);
-        return {};
-    }
-    ResumeThread(process.hThread);
+    ChildProcess child{reinterpret_cast<std::intptr_t>(process.hProcess),
+                       reinterpret_cast<std::intptr_t>(gameEnd)};
+    bool tied = AssignProcessToJobObject(job, process.hProcess);
+    if (tied)
+        ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    return {reinterpret_cast<std::intptr_t>(process.hProcess),
-            reinterpret_cast<std::intptr_t>(writing)};
+    if (!tied) {
+        endChild(child);
+        return {};
+    }
+    return child;
 }
 
 bool sendToChild(ChildProcess& child, char value) {
@@ -289,12 +314,24 @@ bool sendToChild(ChildProcess& child, char value) {
            written == 1;
 }
 
-int receiveFromChild(ChildProcess&) {
-    return -1;
+std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size) {
+    std::size_t received = 0;
+    // Blocks until the bytes come or the child's end closes (the pipe then breaks): no time
+    // limit, and nothing is looked at while the child runs.
+    while (child.channel != -1 && received < size) {
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(child.channel), buffer + received,
+                      static_cast<DWORD>(size - received), &got, nullptr) ||
+            got == 0)
+            break;
+        received += got;
+    }
+    return received;
 }
 
 void leaveChild(ChildProcess& child) {
-    // Never called here: receiveFromChild never has a byte. The job ends the child with the game.
+    // A process needs no collecting here: its handle is closed, and the job ends it with the game
+    // should it still run then.
     if (child.channel != -1)
         CloseHandle(reinterpret_cast<HANDLE>(child.channel));
     if (child.id != 0)
@@ -302,39 +339,21 @@ void leaveChild(ChildProcess& child) {
     child = {};
 }
 
-ProcessEnd waitForChild(ChildProcess& child) {
-    if (child.channel != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(child.channel));
-    child.channel = -1;
-    if (child.id == 0)
-        return {ProcessEnd::Failed, 0};
-    HANDLE process = reinterpret_cast<HANDLE>(child.id);
-    child.id = 0;
-    ProcessEnd end{ProcessEnd::Failed, 0};
-    DWORD code = 0;
-    // No time limit: the start waits for as long as the script runs. A crash ends the process
-    // with its exception's code, an NTSTATUS of error severity (0xC0000005 and the like), as
-    // does a runtime that aborts (0xC0000409): it failed, as a crash does on Linux.
-    if (WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(process, &code) && code < 0xC0000000)
-        end = {ProcessEnd::Exited, static_cast<int>(code)};
-    CloseHandle(process);
-    return end;
-}
-
 void endChild(ChildProcess& child) {
-    if (child.id != 0)
-        TerminateProcess(reinterpret_cast<HANDLE>(child.id), 1);
-    waitForChild(child);
+    if (child.id != 0) {
+        HANDLE process = reinterpret_cast<HANDLE>(child.id);
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+    }
+    leaveChild(child);
 }
 
 bool tieToGame() {
-    // The job ties it: the game made this process in its job, which ends with the game.
-    return true;
-}
-
-void sendToGame(char) {
-    // The channel goes one way here: the exit status carries the answer.
+    // The game made this process in its job, which ends it when the game's process ends, with
+    // the channel, a pipe, as its standard input. (Asked of the job itself, Wine gives no limits.)
+    BOOL inJob = FALSE;
+    return IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) && inJob &&
+           GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE;
 }
 
 int receiveFromGame() {
@@ -345,4 +364,17 @@ int receiveFromGame() {
         !ReadFile(channel, &value, 1, &received, nullptr) || received != 1)
         return -1;
     return value;
+}
+
+bool sendToGame(const char* data, std::size_t size) {
+    HANDLE channel = GetStdHandle(STD_INPUT_HANDLE);
+    std::size_t sent = 0;
+    while (channel != nullptr && channel != INVALID_HANDLE_VALUE && sent < size) {
+        DWORD written = 0;
+        if (!WriteFile(channel, data + sent, static_cast<DWORD>(size - sent), &written, nullptr) ||
+            written == 0)
+            return false;
+        sent += written;
+    }
+    return sent == size;
 }

@@ -170,6 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
             "syntax error", "def checkVersion(name, version)\n    return 1\n", {scriptMissing}},
         ScriptCase{"raises while imported", "raise ImportError('x')\n", {scriptMissing}},
         ScriptCase{"exits while imported", "import sys\nsys.exit(3)\n", {scriptMissing}},
+        // A process that ends without answering says nothing, whatever its status.
+        ScriptCase{"ends its process with status 80",
+                   "import os\ndef checkVersion(name, version):\n    os._exit(80)\n",
+                   {scriptMissing}},
+        ScriptCase{"ends its process with status 80 while imported",
+                   "import os\nos._exit(80)\n",
+                   {scriptMissing}},
         ScriptCase{"no checkVersion",
                    "def checkversion(name, version):\n    return 1\n",
                    {scriptTampered}},
@@ -615,6 +622,30 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
     scripted::script.answers = {msg::idYes};
     expectedBeforeExit = {foldersWarning, markerFileFatal};
     expectFatalEnd();
+}
+
+// ---- The script's process -------------------------------------------------------------------
+
+// The game's process limit lowered by the script to one process, a count long reached: the answer
+// comes all the same, the game goes on, and the script's process is collected. Root is never held
+// to the limit, so there the game runs as "nobody".
+TEST_F(UpdateCheck, AProcessLimitReachedWhileTheScriptRunsLeavesTheGameGoingOn) {
+    turnCheckOn();
+    writeScript(gameFolder, "import os, resource\n"
+                            "def checkVersion(name, version):\n"
+                            "    resource.prlimit(os.getppid(), resource.RLIMIT_NPROC, (1, 1))\n"
+                            "    return 1\n");
+    expectedBeforeExit = {updateRequired};
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(nobodyId) != 0 || setuid(nobodyId) != 0))
+                std::exit(2);
+            std::atexit(reportBoxesAtExit);
+            checkForUpdates();
+            std::exit(children().empty() ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "boxes as expected");
 }
 
 // ---- Settings names that are no files ---------------------------------------------------------

@@ -133,6 +133,8 @@ check "checkVersion raises: nothing to tell, the error cleared" \
     yes raise "$home" "$started" "$imported" "$called" "$stopped" "$over"
 check "checkVersion crashes the script's process: missing, and the game goes on" \
     yes crash "$home" "$started" "$imported" "$called" "$missing" "$over"
+check "checkVersion ends its process with status 80 without answering: missing" \
+    yes exit80 "$home" "$started" "$imported" "$called" "$missing" "$over"
 
 # A folder with a script that asks for an update, which the environment points the runtime at; a
 # home there has no standard library, so a runtime that read it could not start.

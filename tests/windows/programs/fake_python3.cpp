@@ -15,7 +15,8 @@
 // that finds no home of its own looks in, relative to the working folder. The "script" is the
 // first checkpy3.py along the search path; its first word says what checkVersion does: a number
 // is its answer, "raise" raises, "crash" ends the process with an access violation, as a crash
-// in an extension module would, "nofunction" means the module has no checkVersion.
+// in an extension module would, "exit<N>" ends the process with status N without returning, as
+// os._exit(N) does, "nofunction" means the module has no checkVersion.
 #include <windows.h>
 
 #include <algorithm>
@@ -303,6 +304,8 @@ PYTHON_EXPORT PyObject* PyObject_CallObject(PyObject* function, PyObject* argume
         return fail();
     if (function->text == "crash")
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    if (function->text.rfind("exit", 0) == 0)
+        ExitProcess(static_cast<UINT>(std::atoi(function->text.c_str() + 4)));
     PyObject* result = make(Kind::Number);
     result->number = std::atol(function->text.c_str());
     return result;
