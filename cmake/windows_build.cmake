@@ -27,4 +27,4 @@ ExternalProject_Add(brinx_windows
                      ${BRINX_WINDOWS_DIR}/tests/window_probe.exe ${BRINX_WINDOWS_DIR}/tests/window_report.dll
                      ${BRINX_WINDOWS_DIR}/tests/text_reference.exe
                      ${BRINX_WINDOWS_DIR}/tests/console_text.exe
-                     ${BRINX_WINDOWS_DIR}/tests/replace_failures.exe)
+                     ${BRINX_WINDOWS_DIR}/tests/file_contract.exe)

@@ -1,10 +1,22 @@
 // The few calls each operating system supplies for reading and saving files in shared places:
 // open the folder a path starts from, look at a name in a folder without following it, tell what
 // an open object is, read and write it, make a file beside it, give it another's name, list and
-// clear a folder. file_system.cpp makes every decision over them (which link to follow, where to
-// write, when to replace and when to write in place, when to put old bytes back), once for every
-// system; file_system_posix.cpp and file_system_windows.cpp implement them. Each comment says
-// what that flow relies on. No call here follows a link, and none waits on a pipe or device.
+// clear a folder, and hold the signals that would end the program halfway through a write.
+// file_system.cpp makes every decision over them (which link to follow, where to write, when to
+// replace and when to write in place, when to put old bytes back), once for every system;
+// file_system_posix.cpp and file_system_windows.cpp implement them.
+//
+// The contract each system keeps, on which the flow relies:
+// - No call follows a link, and none waits on a pipe or device.
+// - The flow closes a file before it removes its name or gives its name to another file, and a
+//   call is never asked to remove or rename over a file the program holds open.
+// - Reads and writes at an offset go on to the whole count: only the end of the file or an error
+//   stops them short.
+// - A replace is one step: afterwards the new file has the name, or nothing changed and the old
+//   file still has it.
+// - No call keeps a rollback, a backup or a policy of its own: what to try next, and what to put
+//   back, is the flow's to decide, once.
+// Each call's comment says what more the flow relies on.
 #pragma once
 
 #include "files/file_system.h"
@@ -71,6 +83,8 @@ struct ObjectInfo {
     // A folder in which a user other than its owner may add, remove or rename names (through a
     // group or other write permission, or an access list).
     bool othersMayWrite = true;
+    // Owned by the user running the program itself.
+    bool ownedByUser = false;
 };
 
 enum class OpenOutcome {
@@ -98,21 +112,23 @@ bool describe(const SystemObject& object, ObjectInfo& info);
 // The text of a link held by lookAt: a path, relative to the link's folder or from a root.
 bool readLinkText(const SystemObject& link, std::filesystem::path& text);
 
-enum class Access { read, readWrite };
+enum class Access { read, write, readWrite };
 
-// Opens the file with the name in the folder for reading, or for reading and writing, without
+// Opens the file with the name in the folder for reading, writing, or both, without
 // following a link (`link` when one has the name) and without waiting: a pipe or device opens at
 // once or not at all. The flow checks with `describe` that it is the object it looked at.
 OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
                      SystemObject& file);
 
-// Reads up to `size` bytes at the offset, or from where the object stands when `offset` is
-// negative (a device may have no offsets); an interrupted read is retried. The count read, 0 at
-// the end, -1 on an error.
+// Reads `size` bytes at the offset, fewer only when the file ends first, however many calls of the
+// system that takes; or, when `offset` is negative (a device may have no offsets), what one read
+// gives from where the object stands. An interrupted read is retried. The count read, 0 at the
+// end, -1 on an error before any byte came.
 std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size);
 
-// Writes all the bytes at the offset, or where the object stands when `offset` is negative; false
-// when any part could not be written (a full disk, a file-size limit, an error of the device).
+// Writes all the bytes at the offset, or where the object stands when `offset` is negative,
+// however many calls of the system that takes; false when any part could not be written (a full
+// disk, a file-size limit, an error of the device).
 bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size);
 
 // Puts what was written to the file on the disk; false when the system reports that it could not.
@@ -128,25 +144,25 @@ bool reserve(const SystemObject& file, std::uint64_t size);
 
 // Creates a new file with the name in the folder, exclusively (`exists` when the name is taken,
 // whatever has it, a dangling link included), open for reading and writing. A file that is to
-// replace another is made private to the saver until `carryOver` gives it the old one's
-// permissions; one that is not is made with the usual permissions for new files.
+// replace another (`replacing`) is made private to the saver until `carryOver` gives it the old
+// one's permissions; one that is not is made with the usual permissions for new files there.
 OpenOutcome createFile(const SystemObject& folder, const std::string& name, bool replacing,
                        SystemObject& file);
 
 // Gives the new file everything the old one carries that a replacement must keep: owner, group,
-// mode, access list, other attributes. True only when the new file now carries exactly that (or
-// `replaceName` will give it that itself); false when it cannot, and then the old file is written
-// in place instead.
+// mode, access list, other attributes and streams. True only when the new file now carries
+// exactly that; false when it cannot (another user's file, say), and then the flow writes the old
+// file in place instead.
 bool carryOver(const SystemObject& made, const SystemObject& old, const ObjectInfo& oldInfo);
 
-// Gives the file named `from` in the folder the name `to`, replacing the file that has it, if
-// any (`replacing`), which may still be open. True when the new file now has the name, on the
-// disk as far as the system can tell; false when nothing changed: the old file still has the name
-// and the new one its own.
-bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to,
-                 bool replacing);
+// Gives the file named `from` in the folder the name `to`, in one step, replacing the file that
+// has it, if any; neither is open. True when the new file now has the name, on the disk as far as
+// the system can tell; false when nothing changed: the old file still has the name and the new
+// one its own.
+bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to);
 
 // Removes the name of a file (never a folder) from the folder; a link's name removes the link.
+// The file is not open.
 bool removeName(const SystemObject& folder, const std::string& name);
 
 // The names in the folder, "." and ".." left out; false when it cannot be listed.
@@ -160,6 +176,22 @@ class FileSizeLimitHeld {
     ~FileSizeLimitHeld();
     FileSizeLimitHeld(const FileSizeLimitHeld&) = delete;
     FileSizeLimitHeld& operator=(const FileSizeLimitHeld&) = delete;
+
+  private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+// While one exists, the signals that end the program wait until the last one is gone, so that a
+// write is never ended halfway: on POSIX SIGTERM, SIGINT and SIGHUP, held on the calling thread
+// (the program passes one that another thread takes on to the thread that writes); on Windows
+// Ctrl+C, Ctrl+Break and the console's closing.
+class EndSignalsHeld {
+  public:
+    EndSignalsHeld();
+    ~EndSignalsHeld();
+    EndSignalsHeld(const EndSignalsHeld&) = delete;
+    EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
 
   private:
     struct Saved;

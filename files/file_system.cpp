@@ -203,8 +203,9 @@ enum class Replacement { done, failed, impossible };
 // that a failed write leaves the old file as it was. With an old file, the new file must first
 // take on everything the old one carries; when it cannot, or the folder takes no new file or
 // refuses the new name (a sticky folder, another user's file), nothing has changed and the
-// caller writes in place.
-Replacement replaceFile(const Place& place, const SystemObject* old, const ObjectInfo& oldInfo,
+// caller writes in place. Every file is closed before its name is given away or removed: the old
+// one may then be closed when this returns.
+Replacement replaceFile(const Place& place, SystemObject* old, const ObjectInfo& oldInfo,
                         const void* bytes, std::size_t size) {
     std::string newName;
     SystemObject made;
@@ -215,11 +216,17 @@ Replacement replaceFile(const Place& place, const SystemObject* old, const Objec
     if (old == nullptr || carryOver(made, *old, oldInfo)) {
         outcome = Replacement::failed;
         if (writeAt(made, 0, bytes, size) && flush(made) && made.close()) {
-            if (replaceName(place.folder, newName, place.name, old != nullptr)) {
+            if (old != nullptr) {
+                old->close();
+            }
+            if (replaceName(place.folder, newName, place.name)) {
                 return Replacement::done;
             }
             outcome = Replacement::impossible;
         }
+    }
+    if (made.isOpen()) {
+        made.close();
     }
     removeName(place.folder, newName);
     return outcome;
@@ -256,6 +263,24 @@ bool rewriteInPlace(const Place& place, SystemObject& file, const ObjectInfo& ol
     SystemObject again;
     ObjectInfo info;
     return openLookedAt(place, Access::read, again, info) && holds(again, bytes, size);
+}
+
+// Writes the bytes over a file of the user's own that the user may write but not read, as far
+// as it goes: with no old bytes to read, none can be put back, and the save counts as done only
+// when every step was. Room is still taken first, so that a full disk changes nothing.
+bool rewriteUnread(SystemObject& file, const void* bytes, std::size_t size) {
+    return reserve(file, size) && writeAt(file, 0, bytes, size) && setLength(file, size) &&
+           flush(file) && file.close();
+}
+
+// Opens, for writing alone, the file the walk looked at, when it is a file of the user's own: one
+// the user made unreadable but may still write is written in place, as nothing else is.
+bool openUnreadable(const Place& place, SystemObject& file) {
+    ObjectInfo info;
+    return place.entryInfo.kind == ObjectKind::file &&
+           openFile(place.folder, place.name, Access::write, file) == OpenOutcome::opened &&
+           describe(file, info) && info.identity == place.entryInfo.identity &&
+           info.kind == ObjectKind::file && info.ownedByUser;
 }
 
 } // namespace
@@ -314,6 +339,7 @@ ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, s
 
 bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
                     const WriteCheck& mayWrite) {
+    EndSignalsHeld endHeld;
     Place place;
     if (walk(name, place) != OpenOutcome::opened || (mayWrite && !mayWrite(placeOf(place)))) {
         return false;
@@ -323,12 +349,13 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
     if (!place.entry.isOpen()) {
         return replaceFile(place, nullptr, ObjectInfo{}, bytes, size) == Replacement::done;
     }
-    // Opened for reading too: a file this program may not read is one it may not overwrite. An
-    // object that took the name since it was looked at is not written, and the save fails.
+    // Opened for reading too: a file this program may not read is one it may not overwrite, but
+    // for the user's own. An object that took the name since it was looked at is not written,
+    // and the save fails.
     SystemObject file;
     ObjectInfo old;
     if (!openLookedAt(place, Access::readWrite, file, old)) {
-        return false;
+        return openUnreadable(place, file) && rewriteUnread(file, bytes, size);
     }
     // A device is written in place, and any error it gives counts.
     if (old.kind == ObjectKind::device) {
@@ -343,11 +370,17 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
         if (replaced != Replacement::impossible) {
             return replaced == Replacement::done;
         }
+        // The old file was closed before the replace was tried: it is opened again, and must
+        // still be the file looked at.
+        if (!file.isOpen() && !openLookedAt(place, Access::readWrite, file, old)) {
+            return false;
+        }
     }
     return rewriteInPlace(place, file, old, bytes, size);
 }
 
 bool canWriteWholeFile(const fs::path& name) {
+    EndSignalsHeld endHeld;
     Place place;
     if (walk(name, place) != OpenOutcome::opened) {
         return false;
@@ -355,8 +388,9 @@ bool canWriteWholeFile(const fs::path& name) {
     if (place.entry.isOpen()) {
         SystemObject file;
         ObjectInfo info;
-        return openLookedAt(place, Access::readWrite, file, info) &&
-               (info.kind == ObjectKind::file || info.kind == ObjectKind::device);
+        return (openLookedAt(place, Access::readWrite, file, info) &&
+                (info.kind == ObjectKind::file || info.kind == ObjectKind::device)) ||
+               openUnreadable(place, file);
     }
     std::string newName;
     SystemObject made;

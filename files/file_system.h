@@ -60,14 +60,18 @@ using WriteCheck = std::function<bool(const FilePlace& place)>;
 // what it held before. Links on the way follow the same rule as for reading, and a name that
 // leads through a link that fails it is not written; nor is it when `mayWrite` says no. A new
 // file is made beside the old one and takes its name when it can carry everything the old one
-// had; otherwise the bytes are written over the old file in place. First removes what saves of
-// the same file left when their process was killed. Never waits on a pipe, and refuses it.
+// had; otherwise the bytes are written over the old file in place (and so is a file of the
+// user's own that the user may write but not read, with nothing to put back). First removes what
+// saves of the same file left when their process was killed. Never waits on a pipe, and refuses
+// it. The signals that end the program wait until the write is over.
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size,
                     const WriteCheck& mayWrite = {});
 
 // Whether writeWholeFile could write the named file now, found without changing it: the same rule
-// decides where it would write, and there the file must open for reading and writing, or, when
-// it is missing, the folder must take a new file (one is made beside and removed again).
+// decides where it would write, and there the file must open for reading and writing (or for
+// writing, when it is the user's own), or, when
+// it is missing, the folder must take a new file (one is made beside and removed again). The
+// signals that end the program wait meanwhile.
 bool canWriteWholeFile(const std::filesystem::path& name);
 
 // The id of this process, and whether a process with the given id still runs.

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -124,6 +125,7 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
     info.trustedOwner = trusted(status.st_uid);
     // An access list that lets others write shows in the group bits, which are its mask.
     info.othersMayWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    info.ownedByUser = status.st_uid == geteuid();
     return true;
 }
 
@@ -144,7 +146,7 @@ bool readLinkText(const SystemObject& link, std::filesystem::path& text) {
 
 OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
                      SystemObject& file) {
-    int mode = access == Access::read ? O_RDONLY : O_RDWR;
+    int mode = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
     return outcomeOf(openat(fdOf(folder), name.c_str(), mode | O_NOFOLLOW | openFlags), file);
 }
 
@@ -243,8 +245,7 @@ bool carryOver(const SystemObject& made, const SystemObject& old,
            extendedAttributes(fdOf(made), newAttributes) && oldAttributes == newAttributes;
 }
 
-bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to,
-                 [[maybe_unused]] bool replacing) {
+bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to) {
     if (renameat(fdOf(folder), from.c_str(), fdOf(folder), to.c_str()) != 0) {
         return false;
     }
@@ -298,6 +299,30 @@ FileSizeLimitHeld::FileSizeLimitHeld() {
 FileSizeLimitHeld::~FileSizeLimitHeld() {
     if (saved_) {
         sigaction(SIGXFSZ, &saved_->previous, nullptr);
+    }
+}
+
+// The thread's signal mask from before, put back when the write is over: a signal that came
+// meanwhile takes its course then.
+struct EndSignalsHeld::Saved {
+    sigset_t before;
+};
+
+EndSignalsHeld::EndSignalsHeld() {
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGHUP);
+    auto saved = std::make_unique<Saved>();
+    if (pthread_sigmask(SIG_BLOCK, &endSignals, &saved->before) == 0) {
+        saved_ = std::move(saved);
+    }
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+    if (saved_) {
+        pthread_sigmask(SIG_SETMASK, &saved_->before, nullptr);
     }
 }
 

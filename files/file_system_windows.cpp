@@ -5,10 +5,9 @@
 // open it, and kept only when it is the same file. A folder is held without FILE_SHARE_DELETE, so
 // that neither it nor a folder above it can be renamed while a save works in it. Only disk files
 // are read or written: a console, pipe or serial port could keep a read or write waiting for
-// ever. The old file is replaced with ReplaceFileW, which keeps its access list and attributes and
-// fails rather than drop a list it cannot carry, but not its owner: only the saver's own file is
-// replaced. The old file is moved to a backup name of the save's own until the new one is in
-// place, so that a replace that fails halfway never leaves the table without a file.
+// ever. A new file takes the old one's access list and attributes from `carryOver`, and its name
+// with one MoveFileExW, which replaces the old file or changes nothing; the owner cannot be
+// carried, so only the saver's own file is replaced.
 #include "files/file_primitives.h"
 
 #include <windows.h>
@@ -90,7 +89,8 @@ bool sameName(const fs::path& left, const fs::path& right) {
 
 // Opens the name in the folder, which must be one part of a path: no separator, no stream.
 NTSTATUS openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share,
-                ULONG disposition, ULONG options, HANDLE& opened) {
+                ULONG disposition, ULONG options, HANDLE& opened,
+                PSECURITY_DESCRIPTOR security = nullptr) {
     opened = nullptr;
     std::wstring part = fs::path(name).wstring();
     if (part.empty() || part.find_first_of(L"\\/:") != std::wstring::npos) {
@@ -100,7 +100,7 @@ NTSTATUS openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULON
     text.Buffer = part.data();
     text.Length = text.MaximumLength = static_cast<USHORT>(part.size() * sizeof(wchar_t));
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, security);
     IO_STATUS_BLOCK status{};
     return NtCreateFile(&opened, access | SYNCHRONIZE, &attributes, &status, nullptr,
                         FILE_ATTRIBUTE_NORMAL, share, disposition,
@@ -267,6 +267,87 @@ fs::path fromSystemName(const std::wstring& name) {
     return {};
 }
 
+// A security descriptor whose access list lets the saver alone in, protected from the folder's.
+struct PrivateSecurity {
+    SECURITY_DESCRIPTOR descriptor{};
+    std::vector<char> list;
+};
+
+bool makePrivate(PrivateSecurity& security) {
+    static const std::vector<char> user = currentUser();
+    if (user.empty()) {
+        return false;
+    }
+    PSID saver = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    DWORD size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(saver);
+    security.list.assign(size, 0);
+    auto* list = reinterpret_cast<PACL>(security.list.data());
+    return InitializeAcl(list, size, ACL_REVISION) &&
+           AddAccessAllowedAce(list, ACL_REVISION, FILE_ALL_ACCESS, saver) &&
+           InitializeSecurityDescriptor(&security.descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorDacl(&security.descriptor, TRUE, list, FALSE) &&
+           SetSecurityDescriptorControl(&security.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+// The attributes a new file can be given; any other (compressed, encrypted, sparse, ...) it
+// cannot be given here.
+constexpr DWORD settableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+DWORD attributesOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_NORMAL};
+}
+
+// Gives the new file the old one's attributes; true when it now has exactly those.
+bool sameAttributes(HANDLE made, HANDLE old) {
+    DWORD wanted = attributesOf(old);
+    if (wanted == INVALID_FILE_ATTRIBUTES || (wanted & ~settableAttributes) != 0) {
+        return false;
+    }
+    FILE_BASIC_INFO basic{}; // times of 0 stay as they are
+    basic.FileAttributes = wanted != 0 ? wanted : FILE_ATTRIBUTE_NORMAL;
+    return SetFileInformationByHandle(made, FileBasicInfo, &basic, sizeof basic) &&
+           attributesOf(made) == wanted;
+}
+
+// Whether the file has a stream besides its data, which a replacement would not have. A file
+// system that lists none (FAT, or one that cannot tell) keeps none.
+bool hasNamedStreams(HANDLE file) {
+    std::vector<char> buffer(64 * 1024);
+    if (!GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+        return GetLastError() == ERROR_MORE_DATA;
+    }
+    const std::wstring data = L"::$DATA";
+    for (std::size_t at = 0;;) {
+        const auto* stream = reinterpret_cast<const FILE_STREAM_INFO*>(buffer.data() + at);
+        std::wstring name(stream->StreamName, stream->StreamNameLength / sizeof(wchar_t));
+        if (name != data) {
+            return true;
+        }
+        if (stream->NextEntryOffset == 0) {
+            return false;
+        }
+        at += stream->NextEntryOffset;
+    }
+}
+
+// Writes that hold the end of the program: a console's Ctrl+C, Ctrl+Break or closing waits for the
+// one in progress. Held by the writing thread, any number of times over.
+CRITICAL_SECTION writing;
+
+// Runs on a thread of its own when the console asks the program to end: waits until no write is
+// in progress, then lets the next handler, or the system's, end the program.
+BOOL WINAPI waitForWrites([[maybe_unused]] DWORD event) {
+    EnterCriticalSection(&writing);
+    LeaveCriticalSection(&writing);
+    return FALSE;
+}
+
 } // namespace
 
 bool closeSystemObject(std::intptr_t value) {
@@ -340,6 +421,7 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
         // Who made a link the system followed cannot be told: only its folder can vouch for it.
         info.trustedOwner = isTrusted(owner) && followedBySystem.count(object.value()) == 0;
         info.othersMayWrite = othersMayWrite(list);
+        info.ownedByUser = isSaver(owner);
         LocalFree(security);
     }
     return true;
@@ -382,7 +464,9 @@ bool readLinkText(const SystemObject& link, fs::path& text) {
 
 OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
                      SystemObject& file) {
-    ACCESS_MASK rights = access == Access::read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    ACCESS_MASK rights = access == Access::read    ? GENERIC_READ
+                         : access == Access::write ? GENERIC_WRITE
+                                                   : GENERIC_READ | GENERIC_WRITE;
     OpenOutcome opened = openWithoutFollowing(handleOf(folder), name, rights, shareAll, FILE_OPEN,
                                               FILE_NON_DIRECTORY_FILE, file);
     bool isLink = false;
@@ -394,15 +478,28 @@ OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access
 }
 
 std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-    DWORD got = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
-    if (!ReadFile(handleOf(file), bytes, chunk, &got, offset < 0 ? nullptr : &at)) {
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    char* next = static_cast<char*>(bytes);
+    std::size_t count = 0;
+    while (count < size) {
+        OVERLAPPED at{};
+        std::uint64_t from = static_cast<std::uint64_t>(offset) + count;
+        at.Offset = static_cast<DWORD>(from);
+        at.OffsetHigh = static_cast<DWORD>(from >> 32);
+        DWORD got = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - count, 1 << 20));
+        if (!ReadFile(handleOf(file), next + count, chunk, &got, offset < 0 ? nullptr : &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            return count > 0 ? static_cast<std::int64_t>(count) : -1;
+        }
+        count += got;
+        // Read from where it stands, a device gives what it has now; the caller asks again.
+        if (got == 0 || offset < 0) {
+            break;
+        }
     }
-    return got;
+    return static_cast<std::int64_t>(count);
 }
 
 bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size) {
@@ -449,11 +546,17 @@ bool reserve(const SystemObject& file, std::uint64_t size) {
            GetLastError() != ERROR_DISK_FULL;
 }
 
-OpenOutcome createFile(const SystemObject& folder, const std::string& name,
-                       [[maybe_unused]] bool replacing, SystemObject& file) {
+OpenOutcome createFile(const SystemObject& folder, const std::string& name, bool replacing,
+                       SystemObject& file) {
+    // A file that is to replace another lets the saver alone in until it has the old one's list.
+    PrivateSecurity privateSecurity;
+    if (replacing && !makePrivate(privateSecurity)) {
+        return OpenOutcome::refused;
+    }
     HANDLE made = nullptr;
-    NTSTATUS status = openIn(handleOf(folder), name, GENERIC_READ | GENERIC_WRITE, 0, FILE_CREATE,
-                             FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, made);
+    NTSTATUS status = openIn(handleOf(folder), name, GENERIC_READ | GENERIC_WRITE | WRITE_DAC, 0,
+                             FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, made,
+                             replacing ? &privateSecurity.descriptor : nullptr);
     if (!NT_SUCCESS(status)) {
         return outcomeOf(status);
     }
@@ -461,23 +564,35 @@ OpenOutcome createFile(const SystemObject& folder, const std::string& name,
     return OpenOutcome::opened;
 }
 
-// ReplaceFileW gives the new file the old one's access list and attributes itself, or fails; it
-// cannot give it the old one's owner, so only the saver's own file is replaced.
-bool carryOver([[maybe_unused]] const SystemObject& made, const SystemObject& old,
+// The new file takes the old one's access list, protected from the folder's or not as the old
+// one's is, and its attributes; the owner it cannot take, so only the saver's own file is
+// carried over. A file with attributes that cannot be set (compressed, encrypted, sparse, ...)
+// or with named streams is not.
+bool carryOver(const SystemObject& made, const SystemObject& old,
                [[maybe_unused]] const ObjectInfo& oldInfo) {
     PSID owner = nullptr;
+    PACL list = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
-    if (GetSecurityInfo(handleOf(old), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &security) != ERROR_SUCCESS) {
+    if (GetSecurityInfo(handleOf(old), SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                        &list, nullptr, &security) != ERROR_SUCCESS) {
         return false;
     }
-    bool saversOwn = isSaver(owner);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    bool carried =
+        isSaver(owner) && GetSecurityDescriptorControl(security, &control, &revision) &&
+        SetSecurityInfo(handleOf(made), SE_FILE_OBJECT,
+                        DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                                         ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                        nullptr, nullptr, list, nullptr) == ERROR_SUCCESS;
     LocalFree(security);
-    return saversOwn;
+    return carried && sameAttributes(handleOf(made), handleOf(old)) &&
+           !hasNamedStreams(handleOf(old));
 }
 
-bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to,
-                 bool replacing) {
+bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to) {
     // The folder is held and cannot be renamed, so its name leads to it for as long as it is.
     fs::path folderName;
     if (!finalName(handleOf(folder), folderName)) {
@@ -485,42 +600,8 @@ bool replaceName(const SystemObject& folder, const std::string& from, const std:
     }
     fs::path fromName = folderName / fs::path(from);
     fs::path toName = folderName / fs::path(to);
-    if (!replacing) {
-        return MoveFileExW(fromName.c_str(), toName.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    // The backup's name is taken first, as the save's own, and the replace puts the old file there.
-    std::string backup;
-    SystemObject taken;
-    for (unsigned attempt = 0; attempt < 16 && !taken.isOpen(); ++attempt) {
-        backup = saveFileName(to, currentProcessId(), attempt).string();
-        if (backup != from && createFile(folder, backup, false, taken) == OpenOutcome::refused) {
-            return false;
-        }
-    }
-    if (!taken.isOpen()) {
-        return false;
-    }
-    taken.close();
-    fs::path backupName = folderName / fs::path(backup);
-    if (ReplaceFileW(toName.c_str(), fromName.c_str(), backupName.c_str(), 0, nullptr, nullptr)) {
-        removeName(folder, backup);
-        return true;
-    }
-    SystemObject left;
-    if (lookAt(folder, to, left) != OpenOutcome::missing) {
-        // Nothing was moved: the old file is as it was.
-        removeName(folder, backup);
-        return false;
-    }
-    // The old file was moved aside and the new one not moved in: it goes in now, or else the old
-    // one back.
-    if (MoveFileExW(fromName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        removeName(folder, backup);
-        return true;
-    }
-    MoveFileExW(backupName.c_str(), toName.c_str(), MOVEFILE_WRITE_THROUGH);
-    return false;
+    return MoveFileExW(fromName.c_str(), toName.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool removeName(const SystemObject& folder, const std::string& name) {
@@ -557,6 +638,22 @@ bool listFolder(const SystemObject& folder, std::vector<std::string>& names) {
 struct FileSizeLimitHeld::Saved {};
 FileSizeLimitHeld::FileSizeLimitHeld() = default;
 FileSizeLimitHeld::~FileSizeLimitHeld() = default;
+
+// Nothing to put back: the handler stays, and waits only while a write is held.
+struct EndSignalsHeld::Saved {};
+
+EndSignalsHeld::EndSignalsHeld() {
+    static const bool handled = [] {
+        InitializeCriticalSection(&writing);
+        return SetConsoleCtrlHandler(waitForWrites, TRUE) != 0;
+    }();
+    (void)handled;
+    EnterCriticalSection(&writing);
+}
+
+EndSignalsHeld::~EndSignalsHeld() {
+    LeaveCriticalSection(&writing);
+}
 
 unsigned long currentProcessId() {
     return GetCurrentProcessId();

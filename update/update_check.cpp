@@ -7,16 +7,11 @@
 
 #include "update/python_script.h"
 
+#include "files/file_system.h"
 #include "os/messages.h"
 #include "os/os.h"
-#include "files/file_system.h"
 
 #include <cstdlib>
-
-#ifndef _WIN32
-#include <pthread.h>
-#include <signal.h>
-#endif
 
 namespace {
 
@@ -47,40 +42,12 @@ const char* const updateRequiredText = "You need to update the program.";
     std::exit(1);
 }
 
-#ifdef _WIN32
-// Nothing on Windows can end the game between making a settings file and writing it.
-struct HeldEndSignals {
-    HeldEndSignals() {}
-};
-#else
-// While a settings file is made and written, the signals that end the game (a session that ends,
-// Ctrl+C, the terminal closed) wait, so the game never ends with an empty file in place of the
-// answer, which would turn the check off without asking again. They are held on this thread, the
-// game's: the game's handlers pass an end signal that another thread (SDL's, the GL driver's)
-// takes on to this one.
-class HeldEndSignals {
-  public:
-    HeldEndSignals() {
-        sigset_t endSignals;
-        sigemptyset(&endSignals);
-        sigaddset(&endSignals, SIGTERM);
-        sigaddset(&endSignals, SIGINT);
-        sigaddset(&endSignals, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &endSignals, &before_);
-    }
-    ~HeldEndSignals() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    HeldEndSignals(const HeldEndSignals&) = delete;
-    HeldEndSignals& operator=(const HeldEndSignals&) = delete;
-
-  private:
-    sigset_t before_;
-};
-#endif
-
 // The settings files are read and written as the high-score file is (files/file_system.h): a
 // link is followed only when no other user could have planted it, a dangling one of the user's
 // own included; nothing ever waits on a pipe or socket; a write makes a complete new file and
-// gives it the name, or fails and leaves what was there.
+// gives it the name, or fails and leaves what was there; the signals that end the game wait for
+// it, so the game never ends with an empty file in place of the answer, which would turn the
+// check off without asking again.
 
 // Reads the settings file's first character: false when it cannot be read (missing, or not a
 // file that can be read without waiting); otherwise `checkOn` says whether the character is "1"
@@ -102,31 +69,22 @@ bool markerPresent() {
            readFileStart(markerFileName, nullptr, 0, count) != ReadOutcome::missing;
 }
 
-// Whether the settings file can be written, found by trying what the write does first, so that
-// the question never comes when its answer cannot be kept. Nothing is left in its place while the
-// question is up.
-bool canCreate(const char* name) {
-    HeldEndSignals held;
-    return canWriteWholeFile(name);
-}
-
 // The first start in this folder: asks whether to check for updates and writes the answer,
 // "1" or "0" with no line end. Ends the process when the file cannot be created or the answer
 // cannot be written whole (a full disk, a file-size limit): a failed write leaves no file, so the
 // next start asks again. The file is written only once the question is answered, so a game ended
-// while the question is up leaves none either.
+// while the question is up leaves none either. A file of the player's own that they may write but
+// not read is asked about too, and the answer is written over it in place; it cannot be read
+// back, so the check stays off for this start.
 void askAndRememberCheckSetting() {
-    if (!canCreate(settingsFileName))
+    // Found by trying what the write does first, so that the question never comes when its answer
+    // cannot be kept. Nothing is left in the file's place while the question is up.
+    if (!canWriteWholeFile(settingsFileName))
         fatalError(settingsFileFatalText);
     int answer =
         osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
     const char* remembered = answer == msg::idYes ? "1" : "0";
-    bool written;
-    {
-        HeldEndSignals held;
-        written = writeWholeFile(settingsFileName, remembered, 1);
-    }
-    if (!written)
+    if (!writeWholeFile(settingsFileName, remembered, 1))
         fatalError(settingsFileFatalText);
 }
 

@@ -35,14 +35,16 @@ SdlState sdl;
 // the game as the close button does, at the next look at the queue, so a save under way ends
 // first. Before the frame loop (the window opening, the update check with its questions and its
 // wait for the script, the table's load) and while a message box is up, the game waits in calls
-// that no signal ends and writes nothing that could be left half done (the settings file's one
-// write holds these signals back), so the signal ends the game at once by its own default
-// action; the box's own process (SDL shows it from a child) ends with the game.
+// that no signal ends, so the signal ends the game at once by its own default action; the box's
+// own process (SDL shows it from a child) ends with the game. Only a file being written makes it
+// wait: every whole-file write (the table, the settings file, the marker) holds these signals
+// back on the thread that writes (EndSignalsHeld, files/file_primitives.h), and the game ends
+// as soon as the write is over.
 //
 // The system hands a signal sent to the game to any of its threads, SDL's and the GL driver's
 // too; the handler passes it on to the game's own thread, so that it is handled there alone:
 // the flags below are then only ever touched by that thread and its handler, and a signal that
-// thread holds back (while a settings file is written) waits until it lets it through.
+// thread holds back (while a file is written) waits until it lets it through.
 constexpr int endSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t endSignal = 0; // the signal that asked for the end, 0 while none did
 volatile std::sig_atomic_t boxShown = 0;

@@ -4,7 +4,9 @@
 # file not made yet, the first start asks and makes the file where the link points, as a dotfile
 # manager expects; to /dev/null, it reads as empty, so the check is off and nothing is asked. A
 # link or pipe that another user A left under that name ends the start at once with the "Fatal
-# Error" box and status 1, with nothing asked and nothing made where the link points.
+# Error" box and status 1, with nothing asked and nothing made where the link points. V's own
+# settings file that V may write but not read (mode 0200) is asked about, as the first start opens
+# the file for writing, and the answer is written over it in place.
 # Needs root to make the users; skipped (77) otherwise.
 # Usage: settings_files_users.sh <brinx executable>
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
@@ -83,3 +85,23 @@ settings_case "V's own link to a file not made yet" V dangling asked
 settings_case "V's own link to /dev/null" V null off
 settings_case "A's link to a file of V's not made yet" A dangling fatal
 settings_case "A's pipe" A pipe fatal
+
+# V's own write-only settings file: the question comes, and its No is written over the file in
+# place, which stays V's, mode 0200, holding "0" alone; it cannot be read back, so the check is
+# off for this start and the game starts.
+rm -rf "$E2E_DIR/game"
+make_game_folder none
+chmod 1777 "$GAME_DIR"
+(cd "$GAME_DIR" && as_user "$V" sh -c 'printf 1xyz >check_for_updates.txt && chmod 200 check_for_updates.txt') ||
+    fail "could not make V's write-only settings file"
+start_game env HOME="$V_HOME" setpriv --reuid "$V" --regid "$V" --init-groups "$BRINX"
+answer_box "Check For Updates" Escape
+WIN=$(wait_for_window Brinx) || fail "write-only: no Brinx window"
+wait_until 20 head_is_grey || fail "write-only: the game did not start"
+stop_game
+[ "$(stat -c '%a %U %s' "$GAME_DIR/check_for_updates.txt")" = "200 $V 1" ] &&
+    [ "$(cat "$GAME_DIR/check_for_updates.txt")" = 0 ] ||
+    fail "write-only: $(stat -c '%a %U %s' "$GAME_DIR/check_for_updates.txt") $(cat "$GAME_DIR/check_for_updates.txt")"
+[ -z "$(find "$GAME_DIR" -name 'check_for_updates.txt.*')" ] ||
+    fail "write-only: files left beside the settings file"
+note "V's own write-only settings file: asked, the answer written in place"

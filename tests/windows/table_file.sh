@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # The table's file under Wine: tallyvex.exe loads and saves a table behind the user's own links,
-# writes only into the folder its load read from, and keeps the table whole while the system's
-# replace fails (replace_failures.exe).
+# and writes only into the folder its load read from. The saves that the system fails are the
+# file layer's contract (tests/files), run under Wine as windows_files_contract.
 # Wine makes no Windows links (CreateSymbolicLinkW reports success and makes nothing, and so does
 # mklink) and shows a Linux link as what it leads to. The programs take a name that led elsewhere
 # than its folder for a link whose maker they cannot tell, which only its folder can vouch for:
 # the links here are Linux links, followed in a folder only the user may write and refused in
 # one that anyone may write. Another user's Windows link, and the rule on its owner, cannot be
 # shown to Wine's programs.
-# Usage: table_file.sh <wine> <tallyvex.exe> <folder of the Windows test programs>
+# Usage: table_file.sh <wine> <tallyvex.exe>
 #        (WINEPREFIX: the prefix)
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
 WINE=$1
 TALLYVEX=$(realpath "$2")
-PROGRAMS=$(realpath "$3")
 export WINEDEBUG=-all
 root=$(mktemp -d "${TMPDIR:-/tmp}/brinx-table-windows.XXXXXX")
 trap 'rm -rf "$root"' EXIT
@@ -92,10 +91,5 @@ elif ! cmp -s "$case/team/scores.dat" "$root/old.dat" || ! cmp -s "$case/loaded/
 else
     echo "ok: $what"
 fi
-
-mkdir "$root/replace"
-output=$(cd "$root/replace" && "$WINE" "$PROGRAMS/replace_failures.exe" 2>&1)
-failures=$((failures + $?))
-echo "${output//$'\r'/}"
 
 exit $((failures > 0))

@@ -1,0 +1,110 @@
+// The contract of the file layer's per-system primitives (files/file_primitives.h), as the save
+// flow relies on it: one table of cases, built for each system and run against its own layer
+// (under Wine for Windows), with the failures a disk can give injected at the layer's calls into
+// the system (file_contract_faults.h). In every row the table keeps its name and holds its old
+// bytes or its new ones, the new ones exactly when the save reports success, and nothing of the
+// save is left beside it. Prints "ok: <case>" or "FAIL: <case>: <what>" a case; the exit status is
+// 1 when any failed. Each case works in a folder of its own in the folder the program is started
+// in, removed after it.
+#include "files/file_system.h"
+#include "tests/files/file_contract_faults.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string contents(const fs::path& name) {
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void put(const fs::path& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+struct Case {
+    const char* what;
+    unsigned faults;
+    std::size_t oldSize; // the table's length before the save; 0: there is none yet
+    bool secondName;     // the table has another name too, so it is written in place
+    bool saved;          // the save succeeds and the table holds the new bytes
+};
+
+const Case cases[] = {
+    {"a full disk", diskFull, 320, false, false},
+    {"a full disk, with no table yet", diskFull, 0, false, false},
+    {"a failed write: the new file's flush fails", flushFails, 320, false, false},
+    {"a table the saver does not own, written in place", notOwned, 320, false, true},
+    {"a table the saver does not own, on a full disk", notOwned | diskFull, 320, false, false},
+    {"a table the saver does not own, every flush failing", notOwned | flushFails, 320, false,
+     false},
+    {"a replace made to fail, then written in place", replaceFails, 320, false, true},
+    {"a table with a second name, on a full disk", diskFull, 320, true, false},
+    {"a table of 3 MiB with a second name, read and written whole", 0, 3u << 20, true, true},
+};
+
+// What is wrong after the case ran; empty when nothing is.
+std::string check(const Case& test, const fs::path& folder, bool saved, unsigned met) {
+    const fs::path table = folder / "highscores.dat";
+    const std::string expected(test.saved ? 320 : test.oldSize, test.saved ? 'n' : 'o');
+    if (met != test.faults) {
+        return "the failures were not all met";
+    }
+    if (saved != test.saved) {
+        return saved ? "reported saved" : "reported not saved";
+    }
+    if (expected.empty() ? fs::exists(table) : contents(table) != expected) {
+        return !fs::exists(table) ? "the table lost its name"
+                                  : "the table holds neither its old bytes nor the new ones";
+    }
+    if (test.secondName && contents(folder / "other.dat") != expected) {
+        return "the second name does not hold what the table holds";
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name != "highscores.dat" && !(test.secondName && name == "other.dat")) {
+            return "left beside the table: " + name;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main() {
+    int failures = 0;
+    int number = 0;
+    for (const Case& test : cases) {
+        fs::path folder = "file-contract-" + std::to_string(++number);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::create_directory(folder);
+        if (test.oldSize > 0) {
+            put(folder / "highscores.dat", std::string(test.oldSize, 'o'));
+        }
+        if (test.secondName) {
+            fs::create_hard_link(folder / "highscores.dat", folder / "other.dat");
+        }
+        const std::string bytes(320, 'n');
+        armFaults(test.faults);
+        bool saved = writeWholeFile(folder / "highscores.dat", bytes.data(), bytes.size());
+        unsigned met = faultsMet();
+        armFaults(0);
+        std::string wrong = check(test, folder, saved, met);
+        if (wrong.empty()) {
+            std::printf("ok: %s\n", test.what);
+        } else {
+            std::printf("FAIL: %s: %s\n", test.what, wrong.c_str());
+            ++failures;
+        }
+        fs::remove_all(folder, ignored);
+    }
+    return failures > 0 ? 1 : 0;
+}

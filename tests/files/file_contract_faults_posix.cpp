@@ -1,0 +1,75 @@
+// The failures of file_contract_faults.h on Linux: the file layer's calls into the C library are
+// wrapped at link time (see CMakeLists.txt), and fail with the error the system gives.
+#include "tests/files/file_contract_faults.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+unsigned armed = 0;
+unsigned met = 0;
+
+// Whether the call fails with the fault; sets errno when it does.
+bool fails(Fault fault, int error) {
+    if ((armed & fault) == 0) {
+        return false;
+    }
+    met |= fault;
+    errno = error;
+    return true;
+}
+
+} // namespace
+
+void armFaults(unsigned faults) {
+    armed = faults;
+    met = 0;
+}
+
+unsigned faultsMet() {
+    return met;
+}
+
+extern "C" {
+ssize_t __real_write(int fd, const void* bytes, size_t size);
+ssize_t __real_pwrite(int fd, const void* bytes, size_t size, off_t offset);
+int __real_fallocate(int fd, int mode, off_t offset, off_t length);
+int __real_fsync(int fd);
+int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_fchmod(int fd, mode_t mode);
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+
+ssize_t __wrap_write(int fd, const void* bytes, size_t size) {
+    return fails(diskFull, ENOSPC) ? -1 : __real_write(fd, bytes, size);
+}
+
+ssize_t __wrap_pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+    return fails(diskFull, ENOSPC) ? -1 : __real_pwrite(fd, bytes, size, offset);
+}
+
+int __wrap_fallocate(int fd, int mode, off_t offset, off_t length) {
+    return fails(diskFull, ENOSPC) ? -1 : __real_fallocate(fd, mode, offset, length);
+}
+
+int __wrap_fsync(int fd) {
+    return fails(flushFails, EIO) ? -1 : __real_fsync(fd);
+}
+
+// Another user's file: the saver may neither give a file its owner nor, on a file of that owner,
+// its mode.
+int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+    return fails(notOwned, EPERM) ? -1 : __real_fchown(fd, owner, group);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+    return fails(notOwned, EPERM) ? -1 : __real_fchmod(fd, mode);
+}
+
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    return fails(replaceFails, EACCES) ? -1 : __real_renameat(fromFolder, from, toFolder, to);
+}
+}
