@@ -71,19 +71,28 @@ enum class ObjectKind {
 };
 
 // What an open object is. The flow compares identities to tell that a name still leads to the
-// object it looked at, and decides on links by `trustedOwner` and `othersMayWrite`.
+// object it looked at, and decides on links by `trustedOwner`, `othersMayWrite` and `sticky`.
+// Where a system cannot tell, each flag is reported the way that follows fewer links.
 struct ObjectInfo {
     ObjectKind kind = ObjectKind::other;
     FileIdentity identity;
     std::uint64_t size = 0; // a file's length in bytes
-    unsigned names = 1;     // a file's number of names (hard links)
+    unsigned names = 1;     // the object's number of names (hard links)
     // Owned by the user running the program or by the system (root; Local System or the
-    // Administrators group): no other user could have made it.
+    // Administrators group): no other user could have made it. POSIX: never when the owner is
+    // the overflow id, which stands for every user the system cannot map (a user namespace
+    // without an id map shows the user and everyone else that way).
     bool trustedOwner = false;
-    // A folder in which a user other than its owner may add, remove or rename names (through a
-    // group or other write permission, or an access list).
+    // A folder in which a user other than its owner may add, remove or rename names. POSIX: a
+    // group or other write permission (an access list shows in the group bits, its mask).
+    // Windows: an entry of the access list that lets anyone but the user and the system add
+    // files or folders, delete children, delete, write or change the folder's list or owner.
     bool othersMayWrite = true;
-    // Owned by the user running the program itself.
+    // A folder in which the names that others may add can only be removed or renamed by their
+    // own owners, the folder's owner and the system. POSIX: the sticky bit. Windows: never, as
+    // whether another user may rename an entry there depends on that entry's own access list.
+    bool sticky = false;
+    // Owned by the user running the program itself (POSIX: never the overflow id, as above).
     bool ownedByUser = false;
 };
 

@@ -19,12 +19,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A link is followed only when no other user could have put it there: it is the user's own or
-// the system's, or it lies in a folder of theirs that nobody else may write. A link of any other
-// user, even the owner of the folder it lies in, could aim the user's read or write at the user's
-// own files.
+// A link is followed only when no other user could have put it at its name: it lies in a folder
+// of the user's or the system's where nobody else may add, remove or rename names, or it is the
+// user's or the system's own link in a sticky folder of theirs, where nobody else may rename it.
+// A link's owner alone says nothing: in a folder others may write, another user can move the
+// user's own link into the table's place. A link with a second name may have been given this
+// one by whoever made the other. A link of any other user, even the owner of the folder it lies
+// in, could aim the user's read or write at the user's own files.
 bool mayFollow(const ObjectInfo& link, const ObjectInfo& folder) {
-    return link.trustedOwner || (folder.trustedOwner && !folder.othersMayWrite);
+    if (!folder.trustedOwner) {
+        return false;
+    }
+    return !folder.othersMayWrite || (folder.sticky && link.trustedOwner && link.names == 1);
 }
 
 // Where a name leads: the folder that holds its last part, the last part's name there (empty
@@ -128,6 +134,8 @@ FilePlace placeOf(const Place& place) {
     if (place.entry.isOpen()) {
         found.entryFound = true;
         found.entry = place.entryInfo.identity;
+        found.entryIsFolder = place.entryInfo.kind == ObjectKind::folder;
+        found.entryIsLink = place.entryInfo.kind == ObjectKind::link;
     }
     return found;
 }

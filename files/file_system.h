@@ -2,9 +2,9 @@
 // files): reading the start of a file without ever waiting on it, writing a whole file so that it
 // keeps what it had (owner, group, mode, access list and other attributes, its other names), and
 // telling a save in progress from one that a killed process left behind. Both follow one rule for
-// links, met anywhere on a name's way: a link is followed only when no other user could have
-// planted it. file_system.cpp makes every decision, once for every system, over the primitives of
-// file_primitives.h.
+// links, met anywhere on a name's way: a link is followed only when no other user could have put
+// it at that name. file_system.cpp makes every decision, once for every system, over the primitives
+// of file_primitives.h.
 #pragma once
 
 #include <cstddef>
@@ -12,19 +12,31 @@
 #include <filesystem>
 #include <functional>
 
-// The identity of a file, folder or link: the same object under every name and spelling.
+// The identity of a file, folder or link: the same object under every name and spelling, and
+// never an object made later that was handed the same number. A file system hands out a freed
+// number again at once (ext4 does), so the number alone would take a file made after a look for
+// the one looked at; `generation` tells them apart:
+// - POSIX: the object's birth time in nanoseconds (statx), 0 where the file system keeps none;
+// - Windows: the upper half of the 128-bit file id (0 on NTFS, whose 64-bit id in `object`
+//   already carries a sequence number that changes when a number is used again).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t object = 0;
+    std::uint64_t generation = 0;
 };
 inline bool operator==(const FileIdentity& left, const FileIdentity& right) {
-    return left.device == right.device && left.object == right.object;
+    return left.device == right.device && left.object == right.object &&
+           left.generation == right.generation;
 }
 inline bool operator!=(const FileIdentity& left, const FileIdentity& right) {
     return !(left == right);
 }
 inline bool operator<(const FileIdentity& left, const FileIdentity& right) {
-    return left.device != right.device ? left.device < right.device : left.object < right.object;
+    if (left.device != right.device) {
+        return left.device < right.device;
+    }
+    return left.object != right.object ? left.object < right.object
+                                       : left.generation < right.generation;
 }
 
 // Where a name led: the folder that holds its last part once every link was followed, and what
@@ -35,6 +47,8 @@ struct FilePlace {
     FileIdentity folder;
     bool entryFound = false;
     FileIdentity entry;
+    bool entryIsFolder = false; // what was found is a folder
+    bool entryIsLink = false;   // what was found is a link the walk did not follow
 };
 
 // What reading the start of a file found.
@@ -46,8 +60,9 @@ enum class ReadOutcome {
 };
 
 // Reads at most `size` bytes from the start of the named file and tells how many in `count`. A
-// link on the way is followed only when no other user could have planted it (the reader's own or
-// the system's, or in a folder of theirs nobody else may write); otherwise the file is refused.
+// link on the way is followed only when no other user could have put it at its name: it lies in a
+// folder of the reader's or the system's that nobody else may write, or it is the reader's or
+// the system's own link in a sticky folder of theirs; otherwise the file is refused.
 // Files and devices are read; pipes and sockets are refused, and nothing here ever waits for
 // another program to open the other end. When `place` is given it tells where the name led.
 ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -42,9 +43,40 @@ OpenOutcome outcomeOf(int fd, SystemObject& object) {
     }
 }
 
-// Root and the user are the only owners no other user could stand for.
+// The id the system shows for a user it cannot map into the process's user namespace.
+uid_t overflowId() {
+    static const uid_t id = [] {
+        unsigned long value = 65534;
+        if (std::FILE* file = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(file, "%lu", &value) != 1) {
+                value = 65534;
+            }
+            std::fclose(file);
+        }
+        return static_cast<uid_t>(value);
+    }();
+    return id;
+}
+
+// Root and the user are the only owners no other user could stand for. The overflow id stands
+// for every user without a mapping: in a user namespace with no id map the user, root and every
+// other user all show as that id, so it vouches for nothing, not even when it is the user's own.
 bool trusted(uid_t user) {
-    return user == 0 || user == geteuid();
+    return user != overflowId() && (user == 0 || user == geteuid());
+}
+
+// When the object was made, in nanoseconds, where the file system keeps it (ext4, XFS, Btrfs
+// and others); 0 where it does not. Read by statx, which also works on an O_PATH descriptor.
+std::uint64_t birthOf([[maybe_unused]] int fd) {
+#ifdef STATX_BTIME
+    struct statx status {};
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &status) == 0 &&
+        (status.stx_mask & STATX_BTIME) != 0) {
+        return static_cast<std::uint64_t>(status.stx_btime.tv_sec) * 1000000000u +
+               status.stx_btime.tv_nsec;
+    }
+#endif
+    return 0;
 }
 
 // The folder as a descriptor that may be listed and flushed, which one held with O_PATH may not.
@@ -119,13 +151,14 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
         info.kind = ObjectKind::other;
     }
     info.identity = {static_cast<std::uint64_t>(status.st_dev),
-                     static_cast<std::uint64_t>(status.st_ino)};
+                     static_cast<std::uint64_t>(status.st_ino), birthOf(fdOf(object))};
     info.size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     info.names = static_cast<unsigned>(status.st_nlink);
     info.trustedOwner = trusted(status.st_uid);
     // An access list that lets others write shows in the group bits, which are its mask.
     info.othersMayWrite = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    info.ownedByUser = status.st_uid == geteuid();
+    info.sticky = (status.st_mode & S_ISVTX) != 0;
+    info.ownedByUser = status.st_uid == geteuid() && status.st_uid != overflowId();
     return true;
 }
 

@@ -125,6 +125,18 @@ bool sameObject(HANDLE left, HANDLE right) {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// The upper half of the object's 128-bit file id, which tells apart objects that share the lower
+// half the 64-bit index gives (on ReFS); 0 where the system gives no such id. NTFS's 64-bit index
+// already changes when its record is used for a new file.
+std::uint64_t idUpperHalf(HANDLE object) {
+    FILE_ID_INFO id{};
+    std::uint64_t upper = 0;
+    if (GetFileInformationByHandleEx(object, FileIdInfo, &id, sizeof id)) {
+        std::memcpy(&upper, id.FileId.Identifier + sizeof upper, sizeof upper);
+    }
+    return upper;
+}
+
 // Whether the open object is a reparse point, and whether it stands for a name elsewhere (a
 // symbolic link, a junction) rather than, say, a file kept in the cloud.
 bool isReparsePoint(HANDLE object, bool& isLink) {
@@ -409,7 +421,8 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
         info.kind = ObjectKind::file;
     }
     info.identity = {information.dwVolumeSerialNumber,
-                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                     idUpperHalf(handle)};
     info.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
     info.names = information.nNumberOfLinks;
     PSID owner = nullptr;
@@ -424,6 +437,9 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
         info.ownedByUser = isSaver(owner);
         LocalFree(security);
     }
+    // Whether another user may rename an entry of a folder it may add to depends on that entry's
+    // own access list, not on the folder: no folder counts as sticky.
+    info.sticky = false;
     return true;
 }
 

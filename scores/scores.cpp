@@ -20,7 +20,9 @@ namespace {
 
 // Files that a load found but could not read, by identity, so that every name and spelling of
 // one is covered. The table in memory holds none of such a file's entries, so writing it would
-// wipe them: saves to it are refused until a load reads it.
+// wipe them: saves to it are refused until a load reads it. The identity holds when the file was
+// made as well as its number, so a file made since, which the system may hand the same number,
+// is not held to the mark of the one it replaced.
 std::set<FileIdentity> unreadFiles;
 
 // The folder each name's last load found its file in (or found it missing from), by the name as

@@ -61,12 +61,17 @@ bool readCheckSetting(bool& checkOn) {
     return true;
 }
 
-// Whether the marker file is there. It counts by its existence alone and its content is never
-// read; a folder of that name does not count.
+// Whether the marker file is there, looked at under the file rule like the settings file, so
+// that no link is followed that another user could have put there. It counts by its existence
+// alone and its content is never read: a file, even one the user may not read, a device, a pipe
+// or a socket counts; a folder does not, nor does a link that may not be followed, whatever it
+// points at (a Yes to the warning then fails to write through it, as for the settings file).
 bool markerPresent() {
     std::size_t count = 0;
-    return osFileKind(markerFileName) != FileKind::Folder &&
-           readFileStart(markerFileName, nullptr, 0, count) != ReadOutcome::missing;
+    FilePlace place;
+    ReadOutcome outcome = readFileStart(markerFileName, nullptr, 0, count, &place);
+    return outcome == ReadOutcome::read || (outcome == ReadOutcome::refused && place.entryFound &&
+                                            !place.entryIsFolder && !place.entryIsLink);
 }
 
 // The first start in this folder: asks whether to check for updates and writes the answer,

@@ -224,13 +224,15 @@ ended_process() {
 # drive FOLDER USER FILE WHEN PLANT...: USER's Tallyvex sets entry 0's score of FILE to 42. The
 # PLANT command runs before the load (WHEN before) or between the load and the save (WHEN
 # between): once Tallyvex asks for the new score, before the answer is typed, or once it ended
-# having refused the file. Leaves the exit status in FOLDER/status and the output in FOLDER/out.
+# having refused the file. Tallyvex runs under the command in RUN_WITH, if any. Leaves the exit
+# status in FOLDER/status and the output in FOLDER/out.
+RUN_WITH=()
 drive() {
     local folder=$1 user=$2 file=$3 when=$4
     shift 4
     [ "$when" = before ] && "$@"
     mkfifo "$folder/in"
-    as "$user" "$TALLYVEX" "$file" <"$folder/in" >"$folder/out" 2>&1 &
+    as "$user" "${RUN_WITH[@]}" "$TALLYVEX" "$file" <"$folder/in" >"$folder/out" 2>&1 &
     local pid=$!
     exec 7>"$folder/in"
     printf '2\n0\n2\n' >&7
@@ -247,13 +249,15 @@ drive() {
     echo $? >"$folder/status"
 }
 
-# attack_case FOLDER-KIND WHAT WHEN EXPECTED [VICTIM]
+# attack_case FOLDER-KIND WHAT WHEN EXPECTED [VICTIM] [RUN]
 #   FOLDER-KIND: sticky (root's 1777, holding a 0666 table), group (root's 2770, of the group A
 #     and V share, holding a 0660 table), attackers-group (the same, but A's) or own (V's 0755,
 #     holding V's 0644 table); the table is A's, or V's when V makes the link
 #   WHAT: attacker-link (A links the table's name to V's .bashrc); own-link (V links it to V's own
 #     table in V's home); own-folder-link (V saves mine/highscores.dat, mine being V's link to
-#     V's home); leak (A links the table's name to V's .bashrc, 0600, before the load, and puts
+#     V's home); moved-link (V links notes, in the shared folder, to V's .bashrc, and A renames
+#     that link to the table's name, which a sticky folder forbids A); leak (A links the table's
+#     name to V's .bashrc, 0600, before the load, and puts
 #     an empty 0666 file of A's own in the link's place after it: WHEN is between); folder-swap
 #     (V saves team/highscores.dat; after the load A renames team and puts a link to V's private
 #     0700 folder, holding V's table, in its place)
@@ -261,12 +265,14 @@ drive() {
 #     (status 0, entry 0's score 42 in the file meant: V's own table behind V's link, or the table
 #     itself where A could plant nothing)
 #   VICTIM: V (the default) or root
+#   RUN: unmapped: V's Tallyvex runs in a user namespace of its own with no id map, where V, root
+#     and A all show as the overflow id
 # Whatever happens, V's .bashrc, the file beside it that looks like a leftover of its saves and
 # V's private table stay byte for byte, no file of A's holds a byte of the .bashrc, and nothing is
 # left beside the table.
 attack_case() {
-    local kind=$1 what=$2 when=$3 expected=$4 victim=${5:-$VICTIM}
-    local base=$WORK/attack-$kind-$what-$when-$victim
+    local kind=$1 what=$2 when=$3 expected=$4 victim=${5:-$VICTIM} run=${6:-}
+    local base=$WORK/attack-$kind-$what-$when-$victim$run
     local folder=$base/shared home=$base/home
     mkdir -p "$folder" "$home/private"
     chmod 755 "$base"
@@ -311,6 +317,10 @@ attack_case() {
         plant=(as "$victim" ln -sfn "$home/scores.dat" "$table")
         meant=$home/scores.dat
         ;;
+    moved-link)
+        as "$victim" ln -s "$home/.bashrc" "$folder/notes"
+        plant=(as "$ATTACKER" mv -f "$folder/notes" "$table")
+        ;;
     own-folder-link)
         plant=(as "$victim" ln -sfn "$home" "$folder/mine")
         file=$folder/mine/scores.dat
@@ -332,6 +342,8 @@ attack_case() {
             "$folder" "$home/private")
         ;;
     esac
+    RUN_WITH=()
+    [ "$run" = unmapped ] && RUN_WITH=(unshare --user)
     drive "$base" "$victim" "$file" "$when" "${plant[@]}" 2>/dev/null
 
     local status said=saved
@@ -346,7 +358,7 @@ attack_case() {
     [ -f "$table" ] && [ ! -L "$table" ] && grep -q 'alias ls' "$table" && leaked=YES
     local moment="before the load"
     [ "$when" = between ] && moment="between the load and the save"
-    local summary="$kind folder, $what planted $moment, $victim as V: status $status, \"$said\", V's .bashrc, its look-alike leftover and private table $kept, .bashrc leaked into A's file: $leaked, entry 0 of the file meant $(score "$meant" 2>/dev/null), $(leftovers "$table") leftover(s)"
+    local summary="$kind folder, $what planted $moment, $victim as V${run:+ ($run)}: status $status, \"$said\", V's .bashrc, its look-alike leftover and private table $kept, .bashrc leaked into A's file: $leaked, entry 0 of the file meant $(score "$meant" 2>/dev/null), $(leftovers "$table") leftover(s)"
     local right
     if [ "$expected" = refused ]; then
         [ "$status" = 1 ] && [ "$said" != saved ] && right=yes
@@ -376,11 +388,22 @@ check_attacks() {
     attack_case attackers-group attacker-link between refused
     attack_case own attacker-link between saved
     attack_case sticky own-link before saved
-    attack_case group own-link before saved
+    # A link's owner says nothing of who put it at its name where others may rename names.
+    attack_case group own-link before refused
     attack_case own own-link before saved
     attack_case sticky own-link between refused
     attack_case own own-link between refused
     attack_case sticky own-folder-link before saved
+    # Moved between the load and the save, the link leads out of the folder the load read from.
+    attack_case group moved-link before refused
+    attack_case group moved-link before refused root
+    # With no id map, every link looks like V's own: none is followed.
+    if as "$VICTIM" unshare --user true 2>/dev/null; then
+        attack_case sticky attacker-link before refused "$VICTIM" unmapped
+        attack_case sticky own-link before refused "$VICTIM" unmapped
+    else
+        echo "not tried: no user namespace without an id map can be made here"
+    fi
     attack_case group leak between refused
     attack_case sticky leak between refused
     attack_case group leak between refused root

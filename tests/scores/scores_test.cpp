@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -615,6 +617,41 @@ TEST(LoadAndSave, ATableThatCouldNotBeReadIsNeverOverwritten) {
     EXPECT_EQ(readFile(missing), bytesOf(sampleTable()));
 }
 
+// Whether the file system keeps the named object's birth time, which tells a file from one made
+// later that was handed the same number.
+bool keepsBirthTime(const std::string& name) {
+    struct statx status {};
+    return statx(AT_FDCWD, name.c_str(), 0, STATX_BTIME, &status) == 0 &&
+           (status.stx_mask & STATX_BTIME) != 0;
+}
+
+// The mark of a file that could not be read stays with that file: a file made after the load that
+// the file system handed the same number (ext4 hands a freed one out again at once) is saved.
+TEST(LoadAndSave, AFileMadeAfterTheLoadIsNotHeldToTheMarkOfOneThatHadItsNumber) {
+    TempFolder folder;
+    std::string name = folder / "highscores.dat";
+    writeFile(name, patternBytes(320, 6));
+    chmod(name.c_str(), 0200);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
+    }
+    if (!keepsBirthTime(name)) {
+        GTEST_SKIP() << "the file system here keeps no birth times";
+    }
+    ActAsNobody nobody;
+    ScoreTable table{};
+    ASSERT_EQ(loadScores(name.c_str(), table), 1);
+    ino_t number = statusOf(name).st_ino;
+    ASSERT_EQ(unlink(name.c_str()), 0);
+    writeFile(name, patternBytes(320, 7));
+    if (statusOf(name).st_ino != number) {
+        GTEST_SKIP() << "the file system handed the new file another number";
+    }
+
+    EXPECT_EQ(saveScores(name.c_str(), sampleTable()), 0);
+    EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
+}
+
 // The id of a process that has ended, and a process that runs until it is stopped.
 pid_t endedProcess() {
     pid_t child = fork();
@@ -694,7 +731,30 @@ TEST(SaveScores, AKilledSaveLeavesAWholeTableAndTheNextSaveClearsUp) {
 // the saver's own or root's, or it lies in a folder of theirs that nobody else may write. Any
 // other user's link is refused, also in that user's own folder: the file it points at, and the
 // save files beside that, stay.
-TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
+// Saves the sample table as the user (with the given groups) in a child process, from a user
+// namespace of its own with no id map when `unmapped`: there the user, root and every other user
+// show as the overflow id. The save's result, or 77 when no such namespace can be made.
+int saveAsUser(const std::string& name, uid_t user, const std::vector<gid_t>& groups,
+               bool unmapped) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user, user, user) != 0 ||
+            setresuid(user, user, user) != 0) {
+            _exit(2);
+        }
+        if (unmapped && unshare(CLONE_NEWUSER) != 0) {
+            _exit(77);
+        }
+        _exit(saveScores(name.c_str(), sampleTable()));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "links of other users need root to make";
     }
@@ -707,17 +767,28 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
         mode_t folderMode;
         uid_t linkOwner;
         bool followed;
+        bool secondName = false; // the link has another name beside the folder
+        bool unmapped = false;   // the saver runs in a user namespace with no id map
     } cases[] = {
         {"another user's link in a sticky folder", 0, 0, 01777, ann, false},
         {"the saver's own link in a sticky folder", 0, 0, 01777, ben, true},
         {"root's link in root's sticky folder", 0, 0, 01777, 0, true},
+        {"the saver's own link in a sticky group folder", 0, players, 03770, ben, true},
+        {"the saver's own link in another user's sticky folder", ann, ann, 01777, ben, false},
+        {"the saver's own link with a second name in a sticky folder", 0, 0, 01777, ben, false,
+         true},
         {"another user's link in a group folder", 0, players, 02770, ann, false},
-        {"the saver's own link in a group folder", 0, players, 02770, ben, true},
+        // Another member may have moved it there from anywhere in the folder.
+        {"the saver's own link in a group folder", 0, players, 02770, ben, false},
         {"the folder owner's link in a group folder of another user", ann, players, 02770, ann,
          false},
         {"another user's link in that user's folder only it may write", ann, ann, 0755, ann, false},
         {"another user's link in the saver's own folder", ben, ben, 0755, ann, true},
         {"another user's link in root's folder that only root may write", 0, 0, 0755, ann, true},
+        {"another user's link in a sticky folder, without an id map", 0, 0, 01777, ann, false,
+         false, true},
+        {"the saver's own link in its own folder, without an id map", ben, ben, 0755, ben, false,
+         false, true},
     };
     pid_t ended = endedProcess();
     for (const Case& c : cases) {
@@ -738,11 +809,14 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePlanted) {
         std::string name = shared + "/highscores.dat";
         ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
         ASSERT_EQ(lchown(name.c_str(), c.linkOwner, c.linkOwner), 0);
+        if (c.secondName) {
+            ASSERT_EQ(linkat(AT_FDCWD, name.c_str(), AT_FDCWD, (top / "other").c_str(), 0), 0);
+        }
 
-        int result = 0;
-        {
-            ActAsUser saver(ben, ben, {players});
-            result = saveScores(name.c_str(), sampleTable());
+        int result = saveAsUser(name, ben, {players}, c.unmapped);
+        if (result == 77) {
+            std::printf("skipped: %s: no user namespace can be made here\n", c.what);
+            continue;
         }
 
         EXPECT_EQ(result, c.followed ? 0 : 1);

@@ -22,8 +22,9 @@ class TempFolder {
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "brinx-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
-        // Open to every user, so that tests acting as "nobody" can work in it.
-        chmod(path_.c_str(), 0777);
+        // Open to every user, so that tests acting as "nobody" can work in it, and sticky, as the
+        // system's temporary folder is: the links a test makes in it are then its own to follow.
+        chmod(path_.c_str(), 01777);
     }
     ~TempFolder() {
         chmod(path_.c_str(), 0700);

@@ -734,6 +734,31 @@ TEST_F(UpdateCheck, AMarkerLinkOfTheUsersOwnToNothingIsFollowed) {
     EXPECT_TRUE(fs::is_symlink("dirCheckFile.txt"));
 }
 
+// The marker is looked at under the file rule: a link that another user left under its name in
+// a shared sticky folder does not count, whether it points at a file or at nothing, so the
+// warning comes (and its No skips the check for this start).
+TEST_F(UpdateCheck, AMarkerLinkOfAnotherUserDoesNotCount) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "links of other users need root to make";
+    constexpr uid_t ann = 1001, ben = 1002;
+    ASSERT_EQ(chmod(workFolder.c_str(), 01777), 0);
+    writeFile("check_for_updates.txt", "1");
+    writeFile(root / "file", "");
+    for (const char* target : {"file", "nothing"}) {
+        SCOPED_TRACE(target);
+        fs::create_symlink(root / target, "dirCheckFile.txt");
+        ASSERT_EQ(lchown("dirCheckFile.txt", ann, ann), 0);
+        scripted::script.boxes.clear();
+        scripted::script.answers = {msg::idNo};
+        {
+            ActAsUser player(ben, ben);
+            checkForUpdates();
+        }
+        EXPECT_EQ(scripted::script.boxes, Boxes{foldersWarning});
+        fs::remove("dirCheckFile.txt");
+    }
+}
+
 // ---- No Python, or one that cannot start ------------------------------------------------------
 
 // Whether this system lets a process change its own view of the file system (a mount namespace,
