@@ -3,7 +3,7 @@
 # whole run, the same one before, between and after two programs (a server that ends when the
 # last program does may be ending just as the next one connects, which then ends without a word);
 # and a copy of a prefix shares no file that Wine writes with it (a registry written through the
-# copy leaves the prefix's as it was, and only programs, libraries and tables are linked).
+# copy stays out of the prefix's, and only programs, libraries and tables are linked).
 # Usage: wine_servers.sh <wine>   (WINEPREFIX: the shared prefix, TMPDIR: its server's folder)
 set -uo pipefail
 WINE=$1
@@ -42,7 +42,6 @@ after=$(server_of_prefix)
 work=$(mktemp -d "$TMPDIR/copy.XXXXXX")
 trap 'WINEPREFIX=$work/prefix TMPDIR=$work/tmp "$SERVER" -k 2>/dev/null; rm -rf "$work"' EXIT
 copy_prefix "$WINEPREFIX" "$work/prefix" || fail "cannot copy the prefix"
-before=$(cat "$WINEPREFIX"/*.reg | md5sum)
 mkdir "$work/tmp"
 WINEPREFIX=$work/prefix TMPDIR=$work/tmp timeout "$(scaled_seconds 60)" "$WINE" reg add \
     'HKCU\Software\Brinx test' /v copy /d yes /f </dev/null >/dev/null 2>&1 ||
@@ -50,8 +49,8 @@ WINEPREFIX=$work/prefix TMPDIR=$work/tmp timeout "$(scaled_seconds 60)" "$WINE" 
 # -w returns once the copy's server has saved its registry and ended.
 WINEPREFIX=$work/prefix TMPDIR=$work/tmp timeout "$(scaled_seconds 60)" "$SERVER" -w
 grep -q 'Brinx test' "$work/prefix/user.reg" || fail "the copy's registry was not saved"
-[ "$(cat "$WINEPREFIX"/*.reg | md5sum)" = "$before" ] ||
-    fail "writing the copy's registry changed the prefix's"
+# The prefix's own server may save its registry meanwhile: what matters is the copy's key.
+! grep -q 'Brinx test' "$WINEPREFIX"/*.reg || fail "writing the copy's registry wrote the prefix's"
 shared=$(cd "$work/prefix" && find . -type f -links +1 ! \( -name '*.dll' -o -name '*.exe' \
     -o -name '*.nls' -o -name '*.sys' -o -name '*.drv' \) | head -n 5)
 [ -z "$shared" ] || fail "the copy shares with the prefix: $shared"
