@@ -33,7 +33,8 @@ copy_prefix() {
 }
 
 # The start of a test with a Wine prefix of its own (a fresh copy of BASE) whose programs use the
-# test's private X session: wine_session_start BASE, after xsession.sh is sourced. Wine's menu
+# test's private X session: wine_session_start BASE, after xsession.sh is sourced, with WINE the
+# wine program. Wine's menu
 # builder would copy Start-menu entries into the desktop menu of the user who runs the tests: off.
 # One server, kept for the whole test: a program started while the last one's server shuts down
 # may connect to it just before it ends, and then ends at once without a word. One server also
@@ -47,6 +48,16 @@ wine_session_start() {
     trap '"$SERVER" -k 2>/dev/null; "$SERVER" -w 2>/dev/null; xsession_cleanup' EXIT
     xsession_start
     copy_prefix "$1" "$WINEPREFIX" && mkdir -p "$TMPDIR" || fail "cannot copy the Wine prefix $1"
-    # In the background and without the test's output, which its runner waits for.
-    "$SERVER" -p </dev/null >/dev/null 2>&1
+    start_services "$WINE" "$SERVER"
+}
+
+# start_services WINE SERVER [COMMAND PREFIX...]: starts the kept server of WINEPREFIX and Wine's
+# background programs (services.exe and those it starts), which live as long as the server. They
+# take on the output of the program that starts them, and a test that reads a program's output
+# through a pipe would wait for them to close it: they are started here, with no output at all.
+start_services() {
+    local wine=$1 server=$2
+    shift 2
+    "$@" "$server" -p </dev/null >/dev/null 2>&1
+    "$@" "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 }

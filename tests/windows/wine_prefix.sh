@@ -24,10 +24,10 @@ keep_server() {
     shift
     mkdir -p "$(wine_temp_folder "$folder")"
     [ $# = 0 ] || chown "$(stat -c %u:%g "$folder")" "$(wine_temp_folder "$folder")"
-    local run=("$@" env WINEPREFIX="$folder" TMPDIR="$(wine_temp_folder "$folder")" "$server")
-    "${run[@]}" -k >/dev/null 2>&1 || true
-    "${run[@]}" -w >/dev/null 2>&1 || true
-    "${run[@]}" -p </dev/null >/dev/null 2>&1
+    local user=("$@" env WINEPREFIX="$folder" TMPDIR="$(wine_temp_folder "$folder")")
+    "${user[@]}" "$server" -k >/dev/null 2>&1 || true
+    "${user[@]}" "$server" -w >/dev/null 2>&1 || true
+    start_services "$wine" "$server" "${user[@]}"
 }
 
 if [ ! -f "$prefix/system.reg" ]; then
