@@ -5,21 +5,22 @@
 # texts read as GDI draws them in the game's font, spaces included; Escape shows the high-score
 # panel; the wall ends the game and the game-over panel's lines read right; closing the window
 # ends the game with status 0.
-# Usage: brinx_window.sh <wine> <brinx.exe> <folder of the Windows test programs>
-#        (WINEPREFIX names the Wine prefix)
+# Usage: brinx_window.sh <wine> <brinx.exe> <folder of the Windows test programs> <Wine prefix
+#                       to copy>
 set -uo pipefail
 WINE=$1
 BRINX_EXE=$(realpath "$2")
 PROGRAMS=$(realpath "$3")
+BASE_PREFIX=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
-export WINEDEBUG=-all
+source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
 
 # The manifest is stored in the program as written: the game runs at its caller's level.
 level=$(grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' "$BRINX_EXE")
 [ "$level" = 'requestedExecutionLevel level="asInvoker"' ] || fail "the manifest asks for: $level"
 note "the manifest asks for no elevation"
 
-xsession_start
+wine_session_start "$BASE_PREFIX"
 make_game_folder 0
 start_game "$WINE" "$BRINX_EXE"
 WIN=$(wait_for_window Brinx 60) || fail "no window \"Brinx\""
@@ -39,7 +40,13 @@ note "the field: walls, grey head at (400, 300), status line along the bottom"
 
 # The window as Wine reports it. The outer size and the client's offset follow this system's
 # frame, which the probe reports as the rectangle AdjustWindowRectEx makes of (0, 0, 800, 600).
-probe=$(timeout "$(scaled_seconds 150)" "$WINE" "$PROGRAMS/window_probe.exe" Brinx </dev/null 2>/dev/null | tr -d '\r')
+# The probe gives up on the game after a minute and says what it waited for; its lines go to a
+# file, not a pipe, which Wine's background programs could hold open after it ends.
+limit=$(scaled_seconds 60)
+timeout -k 10 $((limit + $(scaled_seconds 30))) "$WINE" "$PROGRAMS/window_probe.exe" Brinx "$limit" \
+    </dev/null >"$E2E_DIR/probe.txt" 2>/dev/null ||
+    fail "the window probe: $(tr -d '\r' <"$E2E_DIR/probe.txt" | tail -n 1)"
+probe=$(tr -d '\r' <"$E2E_DIR/probe.txt")
 read -r left top right bottom < <(sed -n 's/^frame of 800x600: //p' <<<"$probe" | tr ',' ' ')
 [ -n "${bottom:-}" ] || fail "no frame from the window probe: $probe"
 # Class style CS_OWNDC | CS_HREDRAW | CS_VREDRAW; style WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS |

@@ -1,34 +1,63 @@
-# Sourced by the Windows tests that need a Wine prefix of their own to change: fresh_prefix BASE
-# COPY makes COPY a fresh copy of the prefix BASE. The copy links the files of BASE, which Wine
-# only reads, except the registry and the user's profile: Wine writes a registry file that has
-# more than one link in place, and programs write into the profile's files, so those are copied.
-fresh_prefix() {
-    local base=$1 copy=$2 file
-    rm -rf "$copy"
-    if cp -al "$base" "$copy" 2>/dev/null; then
-        for file in "$copy"/*.reg; do
-            cp --remove-destination "$base/$(basename "$file")" "$file" || return 1
-        done
-        rm -rf "$copy/drive_c/users" && cp -a "$base/drive_c/users" "$copy/drive_c/users" || return 1
-    else
-        rm -rf "$copy" && cp -a "$base" "$copy" || return 1
-    fi
+# Sourced by the Windows tests and by wine_prefix.sh: copies of a Wine prefix, Wine's private
+# folders, and the start of a test with a prefix of its own.
+
+# Wine's server keeps its socket and lock in a folder it makes in TMPDIR and never removes: every
+# program of a prefix names the same one, <prefix>-tmp beside it, which goes with the prefix.
+# wine_temp_folder PREFIX prints it.
+wine_temp_folder() {
+    echo "$1-tmp"
+}
+
+# copy_prefix BASE COPY makes COPY a copy of the prefix BASE that shares no file Wine writes. The
+# programs, libraries and code-page tables (nearly all of a prefix's 700 MB) are hard links: Wine
+# only maps or reads them. Everything else is copied: Wine saves a registry file that has other
+# links in place, so a linked one would be read half-written by the other prefix's server, and
+# programs write their settings files in place too.
+PREFIX_PROGRAMS=(dll exe nls sys drv)
+copy_prefix() {
+    local base=$1 copy=$2 suffix excluded=() named=()
+    for suffix in "${PREFIX_PROGRAMS[@]}"; do
+        excluded+=("--exclude=*.$suffix")
+        named+=(${named[0]:+-o} -name "*.$suffix")
+    done
+    rm -rf "$copy" && mkdir -p "$copy" && copy=$(realpath "$copy") || return 1
     # Debian's Wine notes in the prefix where its server's private folder is; the copy gets a
     # server and folder of its own.
-    rm -f "$copy/wineserver"
+    tar -C "$base" --exclude=./wineserver "${excluded[@]}" -cf - . | tar -C "$copy" -xf - ||
+        return 1
+    # Across file systems the programs are copied whole.
+    (cd "$base" && find . -type f \( "${named[@]}" \) -print0 |
+        xargs -0 -r cp -l --parents -t "$copy" 2>/dev/null) ||
+        (cd "$base" && find . -type f \( "${named[@]}" \) -print0 |
+            xargs -0 -r cp -a --parents -t "$copy")
 }
 
 # The start of a test with a Wine prefix of its own (a fresh copy of BASE) whose programs use the
-# test's private X session: wine_session_start BASE, after xsession.sh is sourced. Wine's menu
+# test's private X session: wine_session_start BASE, after xsession.sh is sourced, with WINE the
+# wine program. Wine's menu
 # builder would copy Start-menu entries into the desktop menu of the user who runs the tests: off.
-# One server for the whole test (a program started while the last one's server shuts down may find
-# no server to talk to), and so one desktop, whose display the first program fixes: the private X
-# session comes first. The server and the session end with the test.
+# One server, kept for the whole test: a program started while the last one's server shuts down
+# may connect to it just before it ends, and then ends at once without a word. One server also
+# means one desktop, whose display the first program fixes: the private X session comes first.
+# The server and the session end with the test, and the prefix with the session's folder.
 wine_session_start() {
     export WINEDEBUG=-all WINEPREFIX=$E2E_DIR/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
+    export TMPDIR
+    TMPDIR=$(wine_temp_folder "$WINEPREFIX")
     SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-    trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
+    trap '"$SERVER" -k 2>/dev/null; "$SERVER" -w 2>/dev/null; xsession_cleanup' EXIT
     xsession_start
-    fresh_prefix "$1" "$WINEPREFIX" || fail "cannot copy the Wine prefix $1"
-    "$SERVER" -p
+    copy_prefix "$1" "$WINEPREFIX" && mkdir -p "$TMPDIR" || fail "cannot copy the Wine prefix $1"
+    start_services "$WINE" "$SERVER"
+}
+
+# start_services WINE SERVER [COMMAND PREFIX...]: starts the kept server of WINEPREFIX and Wine's
+# background programs (services.exe and those it starts), which live as long as the server. They
+# take on the output of the program that starts them, and a test that reads a program's output
+# through a pipe would wait for them to close it: they are started here, with no output at all.
+start_services() {
+    local wine=$1 server=$2
+    shift 2
+    "$@" "$server" -p </dev/null >/dev/null 2>&1
+    "$@" "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 }

@@ -23,11 +23,6 @@ HERE=$(dirname "${BASH_SOURCE[0]}")
 source "$HERE/../e2e/xsession.sh"
 source "$HERE/fresh_prefix.sh"
 WORK=$E2E_DIR
-# Wine's menu builder would copy the Start-menu entry into the desktop menu of the user who runs
-# the tests: off.
-export WINEDEBUG=-all WINEPREFIX=$WORK/prefix WINEDLLOVERRIDES=winemenubuilder.exe=d
-SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-trap '"$SERVER" -k 2>/dev/null; xsession_cleanup' EXIT
 
 # The installers: this version's, and one of a later version made of the same files.
 IFS=. read -r major minor patch _ <<<"$VERSION"
@@ -46,12 +41,8 @@ word_count=$("$MSIINFO" suminfo "$WORK/brinx-$VERSION.msi" | sed -n 's/^Source: 
     fail "the installer sets ALLUSERS"
 note "a per-user installer that needs no elevation"
 
-# A fresh prefix of the test's own. One server for the whole test (a program started while the
-# last one's server shuts down may find no server to talk to), and so one desktop, whose display
-# the first program fixes: the private X session comes first.
-xsession_start
-fresh_prefix "$BASE_PREFIX" "$WINEPREFIX" || fail "cannot copy the Wine prefix $BASE_PREFIX"
-"$SERVER" -p
+# A fresh prefix of the test's own, with its server and X session.
+wine_session_start "$BASE_PREFIX"
 
 msiexec() {
     timeout "$(scaled_seconds 120)" "$WINE" msiexec "$@" /qn </dev/null >"$WORK/msiexec.log" 2>&1
