@@ -11,6 +11,7 @@
 #include "os/standard_descriptors.h"
 #include "program/frame_loop.h"
 #include "program/information.h"
+#include "update/update_check.h"
 
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     // Before any file is opened, so that none of them takes the number of standard error.
     if (!openStandardDescriptors())
         return 1;
+    // Started by the update check to run its script: that, and nothing of the game; its hidden
+    // argument is not the player's command line.
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
     CommandLine commandLine = readCommandLine(argc, argv);
     switch (commandLine.request) {
     case CommandLineRequest::help:

@@ -9,6 +9,7 @@
 #include "backends/win32/data_folder.h"
 #include "program/frame_loop.h"
 #include "program/information.h"
+#include "update/update_check.h"
 
 #include <cstdlib>
 #include <string>
@@ -59,6 +60,11 @@ int showUsageError(const std::string& argument) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Started by the update check to run its script: that, and nothing of the game; its hidden
+    // argument is not the player's command line.
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
     CommandLine commandLine = readCommandLine(__argc, __argv);
     switch (commandLine.request) {
     case CommandLineRequest::help:
