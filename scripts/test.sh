@@ -50,7 +50,11 @@ run_tests() {
 # scripts say it), else the message after GoogleTest's "Skipped", else its last line.
 skip_reason() {
     awk -v name="$2" '
-        $0 ~ /^[0-9]+\/[0-9]+ Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); current = ($0 == name); next }
+        /^[0-9]+\/[0-9]+ Testing: / {
+            sub(/^[0-9]+\/[0-9]+ Testing: /, "")
+            current = ($0 == name)
+            next
+        }
         !current { next }
         /^Output:$/ { getline; inside = 1; next }
         /^<end of output>$/ { inside = 0; current = 0; next }
