@@ -8,7 +8,12 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 else()
     find_package(Git QUIET)
     if(GIT_FOUND)
-        execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+        # Git reads no repository of another user unless told it is safe: a checkout that another
+        # user builds (root's, or root building a user's) would lose its commit's date. Only the
+        # log is read, with no pager and no file-system monitor that the repository could name.
+        get_filename_component(brinx_source_real ${PROJECT_SOURCE_DIR} REALPATH)
+        execute_process(COMMAND ${GIT_EXECUTABLE} --no-pager -c safe.directory=${brinx_source_real}
+                                -c core.fsmonitor=false log -1 --format=%ct
                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                         OUTPUT_VARIABLE BRINX_SOURCE_DATE_EPOCH
                         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)

@@ -106,10 +106,6 @@ bool runOneFrame() {
 }
 
 int runGame() {
-    // Started by the update check to run its script: that, and nothing of the game.
-    int scriptStatus = 0;
-    if (runUpdateScriptProcess(scriptStatus))
-        return scriptStatus;
     quitRequested = false;
     // The script, when it is sure to run, runs while the window opens; its answer comes in the
     // update check as ever.

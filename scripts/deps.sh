@@ -1,5 +1,6 @@
 # Installs the Debian packages Brinx and its tests need, only those that are missing.
-# Sourced by play.sh and test.sh; run on its own (`bash scripts/deps.sh`) it only installs them.
+# Sourced by play.sh, test.sh and bench.sh; run on its own (`bash scripts/deps.sh`) it only
+# installs them.
 # Safe to run again.
 brinx_packages=(
     build-essential cmake pkg-config
@@ -77,19 +78,24 @@ install_missing_packages() {
     "${apt_get[@]}" install -y -qq "${missing[@]}"
 }
 
-# Configures and builds the tree in the named build folder, with any further CMake settings.
-build_brinx_in() {
+# Configures the tree in the named build folder, with any further CMake settings: the one
+# configuration play.sh, test.sh and bench.sh share, so that each builds on what another made.
+configure_brinx_in() {
     local folder="$BRINX_ROOT/$1"
     shift
-    cmake -S "$BRINX_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
-        cmake --build "$folder" -j "$(nproc)"
+    cmake -S "$BRINX_ROOT" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+}
+
+# Configures and builds everything in the named build folder, with any further CMake settings.
+build_brinx_in() {
+    configure_brinx_in "$@" >/dev/null && cmake --build "$BRINX_ROOT/$1" -j "$(nproc)"
 }
 
 build_brinx() {
     build_brinx_in build
 }
 
-# What play.sh and test.sh both begin with: the packages, then the build.
+# What bench.sh begins with: the packages, then the whole build.
 set_up_and_build() {
     install_missing_packages
     build_brinx

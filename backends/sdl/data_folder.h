@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The option the desktop entry passes to make the game work in its data folder.
-constexpr const char* dataFolderOption = "--data-folder";
-
 // $XDG_DATA_HOME/brinx, or ~/.local/share/brinx when XDG_DATA_HOME is unset, empty or relative
 // (a relative one is invalid). Empty when there is no home folder to put it in.
 std::string dataFolderPath();

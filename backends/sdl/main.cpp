@@ -1,8 +1,9 @@
 // The Linux entry point: the whole run is the shared frame loop. Started with --data-folder (as
 // the desktop entry starts it) the game first moves into its own data folder; otherwise it works
-// in the folder it was started in. --help and --version print the texts every system shares and
-// end at once, before any window or file; any other argument is ignored, as on Windows. The heap
-// is told first to keep the memory the renderer frees each frame.
+// in the folder it was started in. --help (-h) and --version print the texts every system shares
+// and end at once, before any window or file; any other argument prints the usage on standard
+// error and ends with status 2, as on Windows. The heap is told first to keep the memory the
+// renderer frees each frame.
 #include "backends/sdl/data_folder.h"
 #include "backends/sdl/heap.h"
 #include "os/messages.h"
@@ -10,10 +11,10 @@
 #include "os/standard_descriptors.h"
 #include "program/frame_loop.h"
 #include "program/information.h"
+#include "update/update_check.h"
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -25,6 +26,13 @@ const char* const dataFolderPlace = "$XDG_DATA_HOME/brinx (by default ~/.local/s
 int printInformation(const std::string& text) {
     bool written = std::fputs(text.c_str(), stdout) >= 0;
     return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
+
+// Prints the usage error on standard error; the status is the usage error's whatever happens to
+// the text.
+int printUsageError(const std::string& argument) {
+    std::fputs(usageErrorText(argument).c_str(), stderr);
+    return usageErrorStatus;
 }
 
 // A SIGCHLD that whatever started the game ignores (some launchers and shells do) would throw
@@ -46,10 +54,24 @@ int main(int argc, char** argv) {
     // Before any file is opened, so that none of them takes the number of standard error.
     if (!openStandardDescriptors())
         return 1;
-    std::string information = argc > 1 ? informationText(argv[1], dataFolderPlace) : "";
-    if (!information.empty())
-        return printInformation(information);
-    if (argc > 1 && std::strcmp(argv[1], dataFolderOption) == 0) {
+    // Started by the update check to run its script: that, and nothing of the game; its hidden
+    // argument is not the player's command line.
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
+    CommandLine commandLine = readCommandLine(argc, argv);
+    switch (commandLine.request) {
+    case CommandLineRequest::help:
+        return printInformation(helpText(dataFolderPlace));
+    case CommandLineRequest::version:
+        return printInformation(versionText());
+    case CommandLineRequest::usageError:
+        return printUsageError(commandLine.unknownArgument);
+    case CommandLineRequest::play:
+    case CommandLineRequest::playInDataFolder:
+        break;
+    }
+    if (commandLine.request == CommandLineRequest::playInDataFolder) {
         std::string error;
         if (!enterDataFolder(error)) {
             std::string text = "A fatal error has occurred. " + error + " Program will now close.";

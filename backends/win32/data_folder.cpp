@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <knownfolders.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 namespace {
@@ -26,16 +25,6 @@ std::wstring errorText(DWORD code) {
 }
 
 } // namespace
-
-bool dataFolderAsked() {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!arguments)
-        return false;
-    bool asked = count > 1 && lstrcmpW(arguments[1], dataFolderOption) == 0;
-    LocalFree(arguments);
-    return asked;
-}
 
 bool enterDataFolder(std::wstring& error) {
     wchar_t* localAppData = nullptr;

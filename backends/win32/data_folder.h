@@ -6,12 +6,6 @@
 
 #include <string>
 
-// The option the Start-menu entry passes to make the game work in its data folder.
-constexpr const wchar_t* dataFolderOption = L"--data-folder";
-
-// Whether the program's command line asks for the data folder: its first argument is the option.
-bool dataFolderAsked();
-
 // Makes the data folder if it is missing and works in it. On failure says in `error` which folder
 // it could not use and why, and returns false.
 bool enterDataFolder(std::wstring& error);

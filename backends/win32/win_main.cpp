@@ -1,14 +1,15 @@
 // The Windows entry point of Brinx: the whole run is the shared frame loop. Started with
 // --data-folder (as its Start-menu entry starts it) the game first moves into its own data
-// folder, %LOCALAPPDATA%\Brinx; otherwise it works in the folder it was started in. --help and
-// --version show the texts every system shares and end at once, before any window or file; any
-// other command line is ignored.
+// folder, %LOCALAPPDATA%\Brinx; otherwise it works in the folder it was started in. --help (-h)
+// and --version show the texts every system shares and end at once, before any window or file;
+// any other argument shows the usage error the same way and ends with status 2.
 // Platform: Windows, WIN32 subsystem (no console).
 #include <windows.h>
 
 #include "backends/win32/data_folder.h"
 #include "program/frame_loop.h"
 #include "program/information.h"
+#include "update/update_check.h"
 
 #include <cstdlib>
 #include <string>
@@ -20,39 +21,63 @@ bool usable(HANDLE handle) {
     return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-// Shows the help or the version where whoever asked sees it. A program of the WIN32 subsystem
-// gets no console of its own: the text goes to standard output when that was redirected to a
+// Shows a text where whoever started the game sees it. A program of the WIN32 subsystem gets no
+// console of its own: the text goes to the given standard handle when that was redirected to a
 // file or pipe, else to the console of the program that started the game (cmd.exe, PowerShell),
-// and started from Explorer or a shortcut, with neither, it is shown in a box. Gives the exit
-// status: 1 when the text could not be written whole.
-int showInformation(const std::string& text) {
-    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+// and started from Explorer or a shortcut, with neither, it is shown in a box "Brinx" with the
+// given icon. Returns whether the text was shown whole.
+bool showText(const std::string& text, DWORD standardHandle, UINT icon) {
+    HANDLE output = GetStdHandle(standardHandle);
     if (!usable(output) && AttachConsole(ATTACH_PARENT_PROCESS))
         output =
             CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         nullptr, OPEN_EXISTING, 0, nullptr);
     if (!usable(output)) {
-        MessageBoxA(nullptr, text.c_str(), "Brinx", MB_OK | MB_ICONINFORMATION);
-        return 0;
+        MessageBoxA(nullptr, text.c_str(), "Brinx", MB_OK | icon);
+        return true;
     }
     // Windows' own line ends, as a console and Notepad show them.
     std::string lines;
     for (char c : text)
         lines += c == '\n' ? "\r\n" : std::string(1, c);
     DWORD written = 0;
-    bool whole =
-        WriteFile(output, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) &&
-        written == lines.size();
-    return whole ? 0 : 1;
+    return WriteFile(output, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) &&
+           written == lines.size();
+}
+
+// The help or the version on standard output; the exit status is 1 when it could not be shown
+// whole.
+int showInformation(const std::string& text) {
+    return showText(text, STD_OUTPUT_HANDLE, MB_ICONINFORMATION) ? 0 : 1;
+}
+
+// The usage error on standard error; the status is the usage error's whatever happens to the text.
+int showUsageError(const std::string& argument) {
+    showText(usageErrorText(argument), STD_ERROR_HANDLE, MB_ICONERROR);
+    return usageErrorStatus;
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    std::string information = __argc > 1 ? informationText(__argv[1], "%LOCALAPPDATA%\\Brinx") : "";
-    if (!information.empty())
-        return showInformation(information);
-    if (dataFolderAsked()) {
+    // Started by the update check to run its script: that, and nothing of the game; its hidden
+    // argument is not the player's command line.
+    int scriptStatus = 0;
+    if (runUpdateScriptProcess(scriptStatus))
+        return scriptStatus;
+    CommandLine commandLine = readCommandLine(__argc, __argv);
+    switch (commandLine.request) {
+    case CommandLineRequest::help:
+        return showInformation(helpText("%LOCALAPPDATA%\\Brinx"));
+    case CommandLineRequest::version:
+        return showInformation(versionText());
+    case CommandLineRequest::usageError:
+        return showUsageError(commandLine.unknownArgument);
+    case CommandLineRequest::play:
+    case CommandLineRequest::playInDataFolder:
+        break;
+    }
+    if (commandLine.request == CommandLineRequest::playInDataFolder) {
         std::wstring error;
         if (!enterDataFolder(error)) {
             std::wstring text =
