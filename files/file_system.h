@@ -84,9 +84,8 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
 
 // Whether writeWholeFile could write the named file now, found without changing it: the same rule
 // decides where it would write, and there the file must open for reading and writing (or for
-// writing, when it is the user's own), or, when
-// it is missing, the folder must take a new file (one is made beside and removed again). The
-// signals that end the program wait meanwhile.
+// writing, when it is the user's own), or, when it is missing, the folder must take a new file
+// (one is made beside and removed again). The signals that end the program wait meanwhile.
 bool canWriteWholeFile(const std::filesystem::path& name);
 
 // The id of this process, and whether a process with the given id still runs.
