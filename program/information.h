@@ -5,35 +5,20 @@
 
 #include <string>
 
-// What the command line asks for.
-enum class CommandLineRequest {
-    play,             // no argument: play in the folder the game starts in
-    playInDataFolder, // --data-folder: play in the game's own data folder
-    help,             // --help or -h: show the help and end
-    version,          // --version: show the version and end
-    usageError,       // an argument the game does not know: show the usage error and end
-};
-
-struct CommandLine {
-    CommandLineRequest request = CommandLineRequest::play;
-    std::string unknownArgument; // the first argument not understood, for usageError
-};
-
 // The exit status of a command line the game does not understand.
 constexpr int usageErrorStatus = 2;
 
-// Reads the arguments after the program's name. Any argument the game does not know makes the
-// whole line a usage error, whatever else it holds; otherwise --help wins over --version, and
-// both over --data-folder.
-CommandLine readCommandLine(int argc, const char* const* argv);
+// How a system's entry point shows the texts a command line asks for, where whoever started the
+// game sees them: the help or the version, giving the exit status (1 when it could not be shown
+// whole), and a usage error.
+struct TextShown {
+    int (*information)(const std::string& text);
+    void (*usageError)(const std::string& text);
+};
 
-// The help, ending in a line end. `dataFolder` says where --data-folder keeps the game's files on
-// this system.
-std::string helpText(const char* dataFolder);
-
-// The version line, ending in a line end.
-std::string versionText();
-
-// The usage error for an argument the game does not know: what was wrong, the usage and where to
-// read more, ending in a line end.
-std::string usageErrorText(const std::string& argument);
+// Answers a command line that asks for a text (--help, --version, an argument the game does not
+// know): shows it and gives the exit status to end with. Returns false, with nothing shown, when
+// the line asks to play; `inDataFolder` then tells whether in the game's own data folder.
+// `dataFolder` says where that folder is on this system, for the help.
+bool answerCommandLine(int argc, const char* const* argv, const char* dataFolder,
+                       const TextShown& shown, int& status, bool& inDataFolder);

@@ -28,11 +28,9 @@ int printInformation(const std::string& text) {
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
-// Prints the usage error on standard error; the status is the usage error's whatever happens to
-// the text.
-int printUsageError(const std::string& argument) {
-    std::fputs(usageErrorText(argument).c_str(), stderr);
-    return usageErrorStatus;
+// Prints the usage error on standard error.
+void printUsageError(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
 }
 
 // A SIGCHLD that whatever started the game ignores (some launchers and shells do) would throw
@@ -59,19 +57,12 @@ int main(int argc, char** argv) {
     int scriptStatus = 0;
     if (runUpdateScriptProcess(scriptStatus))
         return scriptStatus;
-    CommandLine commandLine = readCommandLine(argc, argv);
-    switch (commandLine.request) {
-    case CommandLineRequest::help:
-        return printInformation(helpText(dataFolderPlace));
-    case CommandLineRequest::version:
-        return printInformation(versionText());
-    case CommandLineRequest::usageError:
-        return printUsageError(commandLine.unknownArgument);
-    case CommandLineRequest::play:
-    case CommandLineRequest::playInDataFolder:
-        break;
-    }
-    if (commandLine.request == CommandLineRequest::playInDataFolder) {
+    int status = 0;
+    bool inDataFolder = false;
+    if (answerCommandLine(argc, argv, dataFolderPlace, {printInformation, printUsageError}, status,
+                          inDataFolder))
+        return status;
+    if (inDataFolder) {
         std::string error;
         if (!enterDataFolder(error)) {
             std::string text = "A fatal error has occurred. " + error + " Program will now close.";

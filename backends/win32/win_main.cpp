@@ -51,10 +51,9 @@ int showInformation(const std::string& text) {
     return showText(text, STD_OUTPUT_HANDLE, MB_ICONINFORMATION) ? 0 : 1;
 }
 
-// The usage error on standard error; the status is the usage error's whatever happens to the text.
-int showUsageError(const std::string& argument) {
-    showText(usageErrorText(argument), STD_ERROR_HANDLE, MB_ICONERROR);
-    return usageErrorStatus;
+// The usage error on standard error.
+void showUsageError(const std::string& text) {
+    showText(text, STD_ERROR_HANDLE, MB_ICONERROR);
 }
 
 } // namespace
@@ -65,19 +64,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     int scriptStatus = 0;
     if (runUpdateScriptProcess(scriptStatus))
         return scriptStatus;
-    CommandLine commandLine = readCommandLine(__argc, __argv);
-    switch (commandLine.request) {
-    case CommandLineRequest::help:
-        return showInformation(helpText("%LOCALAPPDATA%\\Brinx"));
-    case CommandLineRequest::version:
-        return showInformation(versionText());
-    case CommandLineRequest::usageError:
-        return showUsageError(commandLine.unknownArgument);
-    case CommandLineRequest::play:
-    case CommandLineRequest::playInDataFolder:
-        break;
-    }
-    if (commandLine.request == CommandLineRequest::playInDataFolder) {
+    int status = 0;
+    bool inDataFolder = false;
+    if (answerCommandLine(__argc, __argv, "%LOCALAPPDATA%\\Brinx",
+                          {showInformation, showUsageError}, status, inDataFolder))
+        return status;
+    if (inDataFolder) {
         std::wstring error;
         if (!enterDataFolder(error)) {
             std::wstring text =
