@@ -23,6 +23,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -628,12 +629,16 @@ TEST_F(FatalError, WhenTheMarkerFileCannotBeCreated) {
 
 // The game's process limit lowered by the script to one process, a count long reached: the answer
 // comes all the same, the game goes on, and the script's process is collected. Root is never held
-// to the limit, so there the game runs as "nobody".
+// to the limit, so there the game runs as "nobody". The hard limit stays, and the game takes its
+// limit back once the check is over, so that what runs at its exit (a sanitizer's leak check
+// makes a thread) is not held to it.
 TEST_F(UpdateCheck, AProcessLimitReachedWhileTheScriptRunsLeavesTheGameGoingOn) {
     turnCheckOn();
     writeScript(gameFolder, "import os, resource\n"
                             "def checkVersion(name, version):\n"
-                            "    resource.prlimit(os.getppid(), resource.RLIMIT_NPROC, (1, 1))\n"
+                            "    game = os.getppid()\n"
+                            "    hard = resource.prlimit(game, resource.RLIMIT_NPROC)[1]\n"
+                            "    resource.prlimit(game, resource.RLIMIT_NPROC, (1, hard))\n"
                             "    return 1\n");
     expectedBeforeExit = {updateRequired};
     EXPECT_EXIT(
@@ -643,6 +648,12 @@ TEST_F(UpdateCheck, AProcessLimitReachedWhileTheScriptRunsLeavesTheGameGoingOn) 
                 std::exit(2);
             std::atexit(reportBoxesAtExit);
             checkForUpdates();
+            rlimit limit{};
+            getrlimit(RLIMIT_NPROC, &limit);
+            if (limit.rlim_cur != 1)
+                std::exit(4); // the script never lowered it: the test proves nothing
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NPROC, &limit);
             std::exit(children().empty() ? 0 : 3);
         },
         testing::ExitedWithCode(0), "boxes as expected");
