@@ -6,4 +6,4 @@ set(GRAPHVIZ_EXTERNAL_LIBS FALSE)
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS "_tests?$" "_benchmark$" "^bench_" "_bench$" "_fuzzer$" "^offscreen_gl$" "^game_fixture$"
-    "^sanitizer_options$")
+    "^sanitizer_options$" "^file_contract$" "^pause_flush$")
