@@ -346,7 +346,7 @@ ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, s
 }
 
 bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
-                    const WriteCheck& mayWrite) {
+                    const WriteCheck& mayWrite, Unreadable unreadable) {
     EndSignalsHeld endHeld;
     Place place;
     if (walk(name, place) != OpenOutcome::opened || (mayWrite && !mayWrite(placeOf(place)))) {
@@ -358,12 +358,13 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
         return replaceFile(place, nullptr, ObjectInfo{}, bytes, size) == Replacement::done;
     }
     // Opened for reading too: a file this program may not read is one it may not overwrite, but
-    // for the user's own. An object that took the name since it was looked at is not written,
-    // and the save fails.
+    // for the user's own where the caller allows it. An object that took the name since it was
+    // looked at is not written, and the save fails.
     SystemObject file;
     ObjectInfo old;
     if (!openLookedAt(place, Access::readWrite, file, old)) {
-        return openUnreadable(place, file) && rewriteUnread(file, bytes, size);
+        return unreadable == Unreadable::overwrite && openUnreadable(place, file) &&
+               rewriteUnread(file, bytes, size);
     }
     // A device is written in place, and any error it gives counts.
     if (old.kind == ObjectKind::device) {
@@ -387,7 +388,7 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
     return rewriteInPlace(place, file, old, bytes, size);
 }
 
-bool canWriteWholeFile(const fs::path& name) {
+bool canWriteWholeFile(const fs::path& name, Unreadable unreadable) {
     EndSignalsHeld endHeld;
     Place place;
     if (walk(name, place) != OpenOutcome::opened) {
@@ -398,7 +399,7 @@ bool canWriteWholeFile(const fs::path& name) {
         ObjectInfo info;
         return (openLookedAt(place, Access::readWrite, file, info) &&
                 (info.kind == ObjectKind::file || info.kind == ObjectKind::device)) ||
-               openUnreadable(place, file);
+               (unreadable == Unreadable::overwrite && openUnreadable(place, file));
     }
     std::string newName;
     SystemObject made;

@@ -71,22 +71,28 @@ ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::s
 // Tells, before a save changes anything, whether it may write where its name now leads.
 using WriteCheck = std::function<bool(const FilePlace& place)>;
 
+// What a write does with a file of the user's own that the user may write but not read. A table
+// is not written (a file nobody could read holds entries the program never saw, and a file that
+// became unreadable since the load is another file than the one loaded); a settings file that
+// only ever holds the user's answer is written over in place, with nothing to put back.
+enum class Unreadable { refuse, overwrite };
+
 // Makes the named file hold exactly these bytes; false when it could not, and then the file holds
 // what it held before. Links on the way follow the same rule as for reading, and a name that
 // leads through a link that fails it is not written; nor is it when `mayWrite` says no. A new
 // file is made beside the old one and takes its name when it can carry everything the old one
-// had; otherwise the bytes are written over the old file in place (and so is a file of the
-// user's own that the user may write but not read, with nothing to put back). First removes what
-// saves of the same file left when their process was killed. Never waits on a pipe, and refuses
-// it. The signals that end the program wait until the write is over.
+// had; otherwise the bytes are written over the old file in place. First removes what saves of
+// the same file left when their process was killed. Never waits on a pipe, and refuses it. The
+// signals that end the program wait until the write is over.
 bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::size_t size,
-                    const WriteCheck& mayWrite = {});
+                    const WriteCheck& mayWrite = {}, Unreadable unreadable = Unreadable::refuse);
 
 // Whether writeWholeFile could write the named file now, found without changing it: the same rule
 // decides where it would write, and there the file must open for reading and writing (or for
-// writing, when it is the user's own), or, when it is missing, the folder must take a new file
-// (one is made beside and removed again). The signals that end the program wait meanwhile.
-bool canWriteWholeFile(const std::filesystem::path& name);
+// writing alone, when `unreadable` lets it), or, when it is missing, the folder must take a new
+// file (one is made beside and removed again). The signals that end the program wait meanwhile.
+bool canWriteWholeFile(const std::filesystem::path& name,
+                       Unreadable unreadable = Unreadable::refuse);
 
 // The id of this process, and whether a process with the given id still runs.
 unsigned long currentProcessId();

@@ -84,12 +84,12 @@ bool markerPresent() {
 void askAndRememberCheckSetting() {
     // Found by trying what the write does first, so that the question never comes when its answer
     // cannot be kept. Nothing is left in the file's place while the question is up.
-    if (!canWriteWholeFile(settingsFileName))
+    if (!canWriteWholeFile(settingsFileName, Unreadable::overwrite))
         fatalError(settingsFileFatalText);
     int answer =
         osMessageBox(checkQuestionText, "Check For Updates", msg::mbYesNo | msg::mbIconQuestion);
     const char* remembered = answer == msg::idYes ? "1" : "0";
-    if (!writeWholeFile(settingsFileName, remembered, 1))
+    if (!writeWholeFile(settingsFileName, remembered, 1, {}, Unreadable::overwrite))
         fatalError(settingsFileFatalText);
 }
 
