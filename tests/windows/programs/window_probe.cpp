@@ -37,9 +37,9 @@ bool copyReport(const std::string& report) {
 // Wine answers 0 to anyone else. window_report.dll goes in as a message hook on the window's
 // thread: the system loads it into the program when that thread takes the probe's request from
 // its queue, and the hook, run there by the game's own loop, writes the lines beside itself.
-// Nothing runs in the program but its own thread at its own pace: a thread started in it from
-// outside is set going by Wine through a call the game's process must take in a signal handler,
-// and that call could hang for ever.
+// Nothing is started in the program from outside: Wine creates a thread asked for by another
+// process inside a signal handler in the program, which waits for ever when the signal came
+// while the program's thread held the C library's heap lock.
 // Returns "" once the lines are printed, else what went wrong.
 std::string reportFromInside(HWND window, DWORD limit) {
     std::string report = besideProbe("window_report.txt");
