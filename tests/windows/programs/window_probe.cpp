@@ -2,18 +2,16 @@
 // and style, window styles and where the window and its client area lie, as the system sees them
 // from outside, then the class icon and the pixel format, as window_report.dll sees them from
 // inside the program. A test compares the lines with what the game sets up.
-// Usage: window_probe.exe <title>   (window_report.dll lies beside the probe)
+// Usage: window_probe.exe <title> <seconds>   (window_report.dll lies beside the probe; the
+// report from inside is waited for at most <seconds>)
 // Platform: Windows (cross-built with mingw-w64).
-#include <windows.h>
+#include "window_report.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// What the report from inside is waiting for, for the line that says so when it gives up.
-const char* volatile waitingFor = "";
 
 std::string besideProbe(const char* name) {
     char path[MAX_PATH] = "";
@@ -22,56 +20,58 @@ std::string besideProbe(const char* name) {
     return file.substr(0, file.find_last_of("\\/") + 1) + name;
 }
 
-// The class icon and the pixel format can be read only inside the window's own process, and
-// Wine answers 0 to anyone else: window_report.dll is loaded into the program by a thread of
-// its own, writes them down beside itself, and the lines are copied here.
-// Runs on a thread of its own: the result is the thread's exit code, 1 when the lines are
-// printed.
-DWORD WINAPI reportFromInside(void* parameter) {
-    HWND window = static_cast<HWND>(parameter);
-    std::string library = besideProbe("window_report.dll");
-    std::string report = besideProbe("window_report.txt");
-    DeleteFileA(report.c_str());
-
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
-    if (!process)
-        return 0;
-    bool loaded = false;
-    waitingFor = "memory in the program for the library's name";
-    void* name = VirtualAllocEx(process, nullptr, library.size() + 1, MEM_COMMIT | MEM_RESERVE,
-                                PAGE_READWRITE);
-    if (name && WriteProcessMemory(process, name, library.c_str(), library.size() + 1, nullptr)) {
-        // kernel32 lies at the same address in every process of a session.
-        auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
-        waitingFor = "a thread in the program that loads window_report.dll";
-        HANDLE thread = CreateRemoteThread(process, nullptr, 0, loadLibrary, name, 0, nullptr);
-        if (thread) {
-            DWORD module = 0;
-            loaded = WaitForSingleObject(thread, INFINITE) == WAIT_OBJECT_0 &&
-                     GetExitCodeThread(thread, &module) && module != 0;
-            CloseHandle(thread);
-        }
-    }
-    waitingFor = "the program to free the library's name";
-    if (name)
-        VirtualFreeEx(process, name, 0, MEM_RELEASE);
-    CloseHandle(process);
-    if (!loaded)
-        return 0;
-
-    waitingFor = "window_report.txt from the library in the program";
-    FILE* in = nullptr;
-    while (!(in = std::fopen(report.c_str(), "r")))
-        Sleep(100);
+// Copies the report file to standard output and removes it; false while there is none.
+bool copyReport(const std::string& report) {
+    FILE* in = std::fopen(report.c_str(), "r");
+    if (!in)
+        return false;
     char line[256];
     while (std::fgets(line, sizeof line, in))
         std::fputs(line, stdout);
     std::fclose(in);
     DeleteFileA(report.c_str());
-    return 1;
+    return true;
+}
+
+// The class icon and the pixel format can be read only inside the window's own process, and
+// Wine answers 0 to anyone else. window_report.dll goes in as a message hook on the window's
+// thread: the system loads it into the program when that thread takes the probe's request from
+// its queue, and the hook, run there by the game's own loop, writes the lines beside itself.
+// Nothing is started in the program from outside: Wine creates a thread asked for by another
+// process inside a signal handler in the program, which waits for ever when the signal came
+// while the program's thread held the C library's heap lock.
+// Returns "" once the lines are printed, else what went wrong.
+std::string reportFromInside(HWND window, DWORD limit) {
+    std::string report = besideProbe("window_report.txt");
+    DeleteFileA(report.c_str());
+    HMODULE library = LoadLibraryA(besideProbe("window_report.dll").c_str());
+    if (!library)
+        return "window_report.dll did not load";
+    auto hook = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(library, reportHookName)));
+    if (!hook)
+        return std::string("window_report.dll has no ") + reportHookName;
+    HHOOK hooked =
+        SetWindowsHookExA(WH_GETMESSAGE, hook, library, GetWindowThreadProcessId(window, nullptr));
+    if (!hooked)
+        return "no hook on the window's thread (error " + std::to_string(GetLastError()) + ")";
+
+    std::string problem;
+    if (!PostMessageA(window, WM_NULL, reportRequest, 0)) {
+        problem = "the window took no request (error " + std::to_string(GetLastError()) + ")";
+    } else {
+        DWORD start = GetTickCount();
+        while (!copyReport(report)) {
+            if (GetTickCount() - start >= limit) {
+                problem = "waited " + std::to_string(limit / 1000) +
+                          " s for window_report.txt from the hook in the program";
+                break;
+            }
+            Sleep(100);
+        }
+    }
+    UnhookWindowsHookEx(hooked);
+    return problem;
 }
 
 } // namespace
@@ -115,18 +115,10 @@ int main(int argc, char** argv) {
     std::printf("frame of 800x600: %ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right,
                 frame.bottom);
 
+    // The lines so far are kept if the probe is ended while it waits.
     std::fflush(stdout);
-    HANDLE reporter = CreateThread(nullptr, 0, reportFromInside, window, 0, nullptr);
-    DWORD reported = 0;
-    if (!reporter) {
-        std::printf("nothing reported from inside the program: no thread to ask it\n");
-    } else if (WaitForSingleObject(reporter, limit) != WAIT_OBJECT_0) {
-        std::printf("nothing reported from inside the program: waited %s s for %s\n", argv[2],
-                    waitingFor);
-    } else if (!GetExitCodeThread(reporter, &reported) || reported != 1) {
-        std::printf("nothing reported from inside the program\n");
-    }
-    std::fflush(stdout);
-    // The thread may still wait for a program that never answers: the process ends without it.
-    ExitProcess(reported == 1 ? 0 : 1);
+    std::string problem = reportFromInside(window, limit);
+    if (!problem.empty())
+        std::printf("nothing reported from inside the program: %s\n", problem.c_str());
+    return problem.empty() ? 0 : 1;
 }

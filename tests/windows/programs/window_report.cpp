@@ -1,9 +1,10 @@
-// Loaded into a running game by window_probe.exe, this library reports what only the game's own
-// process can read about its window "OpenGL": the class icon and the pixel format of the
-// window's device context. On loading it starts a thread that writes the lines to
-// window_report.txt beside the library and then unloads it.
+// Loaded into a running game as window_probe.exe's message hook on the thread of the game's
+// window, this library reports what only the game's own process can read about that window: the
+// class icon and the pixel format of the window's device context. The hook runs on the window's
+// own thread when that thread takes the probe's request from its queue, and writes the lines to
+// window_report.txt beside the library (window_report.h).
 // Platform: Windows (cross-built with mingw-w64).
-#include <windows.h>
+#include "window_report.h"
 
 #include <cstdio>
 #include <string>
@@ -54,37 +55,38 @@ void reportPixelFormat(FILE* out, HWND window) {
     ReleaseDC(window, dc);
 }
 
-DWORD WINAPI report(void*) {
+void report(HWND window) {
     std::string file = reportFile();
     std::string written = file + ".part";
     FILE* out = std::fopen(written.c_str(), "w");
-    if (out) {
-        // The window of this process with the game's class.
-        HWND window = FindWindowExA(nullptr, nullptr, "OpenGL", nullptr);
-        DWORD owner = 0;
-        while (window && (GetWindowThreadProcessId(window, &owner), owner != GetCurrentProcessId()))
-            window = FindWindowExA(nullptr, window, "OpenGL", nullptr);
-        if (!window) {
-            std::fprintf(out, "no window of class OpenGL in the program\n");
-        } else {
-            reportIcon(out, window);
-            reportPixelFormat(out, window);
-        }
-        std::fclose(out);
-        // Whole or not at all: the prober waits for the file's name.
-        MoveFileA(written.c_str(), file.c_str());
+    if (!out)
+        return;
+    if (!IsWindow(window)) {
+        std::fprintf(out, "the request came with no window\n");
+    } else {
+        reportIcon(out, window);
+        reportPixelFormat(out, window);
     }
-    FreeLibraryAndExitThread(self, 0);
+    std::fclose(out);
+    // Whole or not at all: the probe waits for the file's name.
+    MoveFileExA(written.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 } // namespace
 
+// Called by the system on the hooked thread for every message that thread takes from its queue;
+// the probe's request, once it is removed from the queue, is answered with the report.
+extern "C" __declspec(dllexport) LRESULT CALLBACK
+    reportHook(int code, WPARAM removal, LPARAM parameter) {
+    const MSG* message = reinterpret_cast<const MSG*>(parameter);
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_NULL &&
+        message->wParam == reportRequest)
+        report(message->hwnd);
+    return CallNextHookEx(nullptr, code, removal, parameter);
+}
+
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) {
+    if (reason == DLL_PROCESS_ATTACH)
         self = module;
-        HANDLE thread = CreateThread(nullptr, 0, report, nullptr, 0, nullptr);
-        if (thread)
-            CloseHandle(thread);
-    }
     return TRUE;
 }
