@@ -76,7 +76,27 @@ std::string check(const Case& test, const fs::path& folder, bool saved, unsigned
     return {};
 }
 
+unsigned armed = 0;
+unsigned met = 0;
+
 } // namespace
+
+void armFaults(unsigned faults) {
+    armed = faults;
+    met = 0;
+}
+
+unsigned faultsMet() {
+    return met;
+}
+
+bool meetFault(Fault fault) {
+    if ((armed & fault) == 0) {
+        return false;
+    }
+    met |= fault;
+    return true;
+}
 
 int main() {
     int failures = 0;

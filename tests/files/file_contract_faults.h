@@ -1,5 +1,6 @@
 // The failures the contract test of the file layer (file_contract.cpp) makes the system give,
-// injected at the layer's own calls into the system while they are armed: one source per system.
+// injected at the layer's own calls into the system while they are armed: which are armed is kept
+// in file_contract.cpp, and each system's source fails its calls with that system's errors.
 #pragma once
 
 enum Fault : unsigned {
@@ -14,3 +15,6 @@ void armFaults(unsigned faults);
 
 // The failures the system was asked for and gave since they were armed.
 unsigned faultsMet();
+
+// Whether a call of the system is to fail with the fault; notes the fault as met when it is.
+bool meetFault(Fault fault);

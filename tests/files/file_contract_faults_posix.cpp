@@ -10,29 +10,16 @@
 
 namespace {
 
-unsigned armed = 0;
-unsigned met = 0;
-
 // Whether the call fails with the fault; sets errno when it does.
 bool fails(Fault fault, int error) {
-    if ((armed & fault) == 0) {
+    if (!meetFault(fault)) {
         return false;
     }
-    met |= fault;
     errno = error;
     return true;
 }
 
 } // namespace
-
-void armFaults(unsigned faults) {
-    armed = faults;
-    met = 0;
-}
-
-unsigned faultsMet() {
-    return met;
-}
 
 extern "C" {
 ssize_t __real_write(int fd, const void* bytes, size_t size);

@@ -10,15 +10,11 @@
 
 namespace {
 
-unsigned armed = 0;
-unsigned met = 0;
-
 // Whether the call fails with the fault; sets the last error when it does.
 bool fails(Fault fault, DWORD error) {
-    if ((armed & fault) == 0) {
+    if (!meetFault(fault)) {
         return false;
     }
-    met |= fault;
     SetLastError(error);
     return true;
 }
@@ -75,23 +71,13 @@ DWORD WINAPI getSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORM
     }();
     DWORD result = system(object, type, wanted, owner, group, list, audit, security);
     if (result == ERROR_SUCCESS && owner != nullptr && (wanted & OWNER_SECURITY_INFORMATION) &&
-        !isDirectory(object) && (armed & notOwned) != 0) {
-        met |= notOwned;
+        !isDirectory(object) && meetFault(notOwned)) {
         *owner = everyone;
     }
     return result;
 }
 
 } // namespace
-
-void armFaults(unsigned faults) {
-    armed = faults;
-    met = 0;
-}
-
-unsigned faultsMet() {
-    return met;
-}
 
 // The file layer's calls go through these entries rather than the system's.
 extern "C" {
