@@ -10,9 +10,15 @@ const char* __ubsan_default_options() {
     return "halt_on_error=1:print_stacktrace=1";
 }
 
+// The leak check at exit reads the thread-local blocks of loaded libraries from what it noted of
+// each call of __tls_get_addr. In the game, once the GL driver's threads have run, that record
+// holds a block with a start and size that lie nowhere (seen as 0xdf1, over 90 GiB long), and the
+// check then crashes reading it ("Tracer caught signal 11"): the game ends with status 1, now and
+// then. The calls are not noted, so those blocks are not scanned: what only they point at would
+// count as leaked, and in the game that is the GL driver's own, which the suppressions name.
 const char* __asan_default_options() {
     return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
-           "strict_init_order=1";
+           "strict_init_order=1:intercept_tls_get_addr=0";
 }
 
 // Leaks that system libraries keep until the process ends are not ours. Which suppressions were
