@@ -4,16 +4,20 @@
 // clear a folder, and hold the signals that would end the program halfway through a write.
 // file_system.cpp makes every decision over them (which link to follow, where to write, when to
 // replace and when to write in place, when to put old bytes back), once for every system;
-// file_system_posix.cpp and file_system_windows.cpp implement them.
+// file_system_posix.cpp and the file_*_windows.cpp sources (file_windows.h) implement them.
 //
 // The contract each system keeps, on which the flow relies:
 // - No call follows a link, and none waits on a pipe or device.
-// - The flow closes a file before it removes its name or gives its name to another file, and a
-//   call is never asked to remove or rename over a file the program holds open.
-// - Reads and writes at an offset go on to the whole count: only the end of the file or an error
-//   stops them short.
+// - The flow closes every object it holds of a file, the walk's look at it included, before it
+//   removes the file's name or gives its name to another file: a call is never asked to remove or
+//   rename over a file the program holds open (Windows refuses to replace one that is open).
+// - A read or a write is one call of the system and may move fewer bytes than it was given; the
+//   flow goes on until the whole count moved, in one loop for every system. No call returns for a
+//   signal that interrupted it before it did anything: it is made again.
 // - A replace is one step: afterwards the new file has the name, or nothing changed and the old
-//   file still has it.
+//   file still has it. When it reports the name given, the system was asked to put the folder's
+//   new name on the disk and reported no error, or keeps no such flush for folders; see
+//   `replaceName`.
 // - No call keeps a rollback, a backup or a policy of its own: what to try next, and what to put
 //   back, is the flow's to decide, once.
 // Each call's comment says what more the flow relies on.
@@ -129,16 +133,16 @@ enum class Access { read, write, readWrite };
 OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access access,
                      SystemObject& file);
 
-// Reads `size` bytes at the offset, fewer only when the file ends first, however many calls of the
-// system that takes; or, when `offset` is negative (a device may have no offsets), what one read
-// gives from where the object stands. An interrupted read is retried. The count read, 0 at the
-// end, -1 on an error before any byte came.
-std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size);
+// One read of the system: at most `size` bytes at the offset, or from where the object stands
+// when `offset` is negative (a device may have no offsets). The count read, which may be less than
+// `size` anywhere; 0 at the end; -1 on an error (a device with nothing to give now among them).
+std::int64_t readSome(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size);
 
-// Writes all the bytes at the offset, or where the object stands when `offset` is negative,
-// however many calls of the system that takes; false when any part could not be written (a full
+// One write of the system: at most `size` bytes at the offset, or where the object stands when
+// `offset` is negative. The count written, which may be less than `size`; -1 on an error (a full
 // disk, a file-size limit, an error of the device).
-bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size);
+std::int64_t writeSome(const SystemObject& file, std::int64_t offset, const void* bytes,
+                       std::size_t size);
 
 // Puts what was written to the file on the disk; false when the system reports that it could not.
 bool flush(const SystemObject& file);
@@ -162,13 +166,25 @@ OpenOutcome createFile(const SystemObject& folder, const std::string& name, bool
 // mode, access list, other attributes and streams. True only when the new file now carries
 // exactly that; false when it cannot (another user's file, say), and then the flow writes the old
 // file in place instead.
-bool carryOver(const SystemObject& made, const SystemObject& old, const ObjectInfo& oldInfo);
+bool carryOver(const SystemObject& made, const SystemObject& old);
+
+enum class Renamed {
+    // The new file has the name, and the folder's new name is on the disk as far as the system
+    // tells: it was flushed without an error, or the system puts it there along with the rename
+    // (Windows, with MOVEFILE_WRITE_THROUGH), or the file system keeps no flush for folders.
+    onDisk,
+    // The new file has the name, but the system reported that the folder could not be put on the
+    // disk: until it is, a crash may bring back the old file's name (whole, never torn).
+    notOnDisk,
+    // Nothing changed: the old file still has the name and the new one its own. So too when the
+    // folder cannot be opened to be flushed (POSIX: a folder the saver may not read), which is
+    // found before anything changes.
+    unchanged,
+};
 
 // Gives the file named `from` in the folder the name `to`, in one step, replacing the file that
-// has it, if any; neither is open. True when the new file now has the name, on the disk as far as
-// the system can tell; false when nothing changed: the old file still has the name and the new
-// one its own.
-bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to);
+// has it, if any; neither is open.
+Renamed replaceName(const SystemObject& folder, const std::string& from, const std::string& to);
 
 // Removes the name of a file (never a folder) from the folder; a link's name removes the link.
 // The file is not open.
@@ -176,6 +192,10 @@ bool removeName(const SystemObject& folder, const std::string& name);
 
 // The names in the folder, "." and ".." left out; false when it cannot be listed.
 bool listFolder(const SystemObject& folder, std::vector<std::string>& names);
+
+// The id of this process, and whether a process with the given id still runs.
+unsigned long currentProcessId();
+bool processIsRunning(unsigned long processId);
 
 // While one exists, a write past the process's file-size limit fails with an error instead of
 // ending the program, so that a write halfway through a file can still be undone.

@@ -147,18 +147,41 @@ bool openLookedAt(const Place& place, Access access, SystemObject& file, ObjectI
            describe(file, info) && info.identity == place.entryInfo.identity;
 }
 
-// Reads from where the open file stands until `size` bytes came or it gives no more.
-std::size_t readStart(const SystemObject& file, void* bytes, std::size_t size) {
+// Reads `size` bytes at the offset, or from where the object stands when `offset` is negative,
+// however many reads of the system that takes: fewer only when the file ends first, or when a
+// device has no more to give now. The count read; -1 on an error before any byte came.
+std::int64_t readAll(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size) {
     char* next = static_cast<char*>(bytes);
     std::size_t count = 0;
     while (count < size) {
-        std::int64_t got = readAt(file, -1, next + count, size - count);
-        if (got <= 0) {
+        std::int64_t at = offset < 0 ? -1 : offset + static_cast<std::int64_t>(count);
+        std::int64_t got = readSome(file, at, next + count, size - count);
+        if (got < 0) {
+            return count > 0 ? static_cast<std::int64_t>(count) : -1;
+        }
+        if (got == 0) {
             break;
         }
         count += static_cast<std::size_t>(got);
     }
-    return count;
+    return static_cast<std::int64_t>(count);
+}
+
+// Writes all the bytes at the offset, or where the object stands when `offset` is negative,
+// however many writes of the system that takes; false when any part could not be written (a full
+// disk, a file-size limit, an error of the device).
+bool writeAll(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    std::size_t count = 0;
+    while (count < size) {
+        std::int64_t at = offset < 0 ? -1 : offset + static_cast<std::int64_t>(count);
+        std::int64_t written = writeSome(file, at, next + count, size - count);
+        if (written <= 0) {
+            return false;
+        }
+        count += static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 // Whether the open file holds exactly these bytes and nothing more.
@@ -166,13 +189,43 @@ bool holds(const SystemObject& file, const void* bytes, std::size_t size) {
     ObjectInfo info;
     std::vector<char> found(size);
     return describe(file, info) && info.size == size &&
-           readAt(file, 0, found.data(), size) == static_cast<std::int64_t>(size) &&
+           readAll(file, 0, found.data(), size) == static_cast<std::int64_t>(size) &&
            std::memcmp(found.data(), bytes, size) == 0;
+}
+
+// The process id in a name that saveFileName made for the named file; 0 for any other name.
+unsigned long saveFileOwner(const fs::path& name, const fs::path& candidate) {
+    std::string prefix = name.filename().string() + ".save-";
+    std::string tail = candidate.filename().string();
+    if (tail.compare(0, prefix.size(), prefix) != 0) {
+        return 0;
+    }
+    tail.erase(0, prefix.size());
+    std::size_t dash = tail.find('-');
+    auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !allDigits(tail.substr(0, dash)) ||
+        !allDigits(tail.substr(dash + 1))) {
+        return 0;
+    }
+    return std::strtoul(tail.c_str(), nullptr, 10);
+}
+
+// Whether the name in the folder is a file's (not a link's or a folder's), looked at without
+// following it; what was looked at is closed again when this returns.
+bool namesFile(const SystemObject& folder, const std::string& name) {
+    SystemObject entry;
+    ObjectInfo info;
+    return lookAt(folder, name, entry) == OpenOutcome::opened && describe(entry, info) &&
+           info.kind == ObjectKind::file;
 }
 
 // Removes what saves of the file left in its folder when their process ended before they did.
 // Since the program saves from one thread, a leftover that carries this process's own id is one of
-// an earlier process that had the same id. Only files are removed, never what a link points at.
+// an earlier process that had the same id. Only files are removed, never what a link points at,
+// and each is closed before its name is removed.
 void clearLeftovers(const Place& place) {
     std::vector<std::string> names;
     if (!listFolder(place.folder, names)) {
@@ -180,13 +233,8 @@ void clearLeftovers(const Place& place) {
     }
     for (const std::string& name : names) {
         unsigned long owner = saveFileOwner(place.name, name);
-        SystemObject entry;
-        ObjectInfo info;
-        if (owner == 0 || lookAt(place.folder, name, entry) != OpenOutcome::opened ||
-            !describe(entry, info) || info.kind != ObjectKind::file) {
-            continue;
-        }
-        if (owner == currentProcessId() || !processIsRunning(owner)) {
+        if (owner != 0 && (owner == currentProcessId() || !processIsRunning(owner)) &&
+            namesFile(place.folder, name)) {
             removeName(place.folder, name);
         }
     }
@@ -211,24 +259,31 @@ enum class Replacement { done, failed, impossible };
 // that a failed write leaves the old file as it was. With an old file, the new file must first
 // take on everything the old one carries; when it cannot, or the folder takes no new file or
 // refuses the new name (a sticky folder, another user's file), nothing has changed and the
-// caller writes in place. Every file is closed before its name is given away or removed: the old
-// one may then be closed when this returns.
-Replacement replaceFile(const Place& place, SystemObject* old, const ObjectInfo& oldInfo,
-                        const void* bytes, std::size_t size) {
+// caller writes in place. When the system reports, after the new file took the name, that the
+// folder could not be put on the disk, the save has failed though the name has the new bytes.
+// Every file is closed before its name is given away or removed (the walk's look at the old one
+// was closed before): the old one may then be closed when this returns.
+Replacement replaceFile(const Place& place, SystemObject* old, const void* bytes,
+                        std::size_t size) {
     std::string newName;
     SystemObject made;
     if (!createBeside(place, old != nullptr, newName, made)) {
         return Replacement::impossible;
     }
     Replacement outcome = Replacement::impossible;
-    if (old == nullptr || carryOver(made, *old, oldInfo)) {
+    if (old == nullptr || carryOver(made, *old)) {
         outcome = Replacement::failed;
-        if (writeAt(made, 0, bytes, size) && flush(made) && made.close()) {
+        if (writeAll(made, 0, bytes, size) && flush(made) && made.close()) {
             if (old != nullptr) {
                 old->close();
             }
-            if (replaceName(place.folder, newName, place.name)) {
+            switch (replaceName(place.folder, newName, place.name)) {
+            case Renamed::onDisk:
                 return Replacement::done;
+            case Renamed::notOnDisk:
+                return Replacement::failed;
+            case Renamed::unchanged:
+                break;
             }
             outcome = Replacement::impossible;
         }
@@ -254,14 +309,14 @@ bool rewriteInPlace(const Place& place, SystemObject& file, const ObjectInfo& ol
         return false;
     }
     std::vector<char> oldBytes(static_cast<std::size_t>(old.size));
-    if (readAt(file, 0, oldBytes.data(), oldBytes.size()) !=
+    if (readAll(file, 0, oldBytes.data(), oldBytes.size()) !=
         static_cast<std::int64_t>(oldBytes.size())) {
         return false;
     }
-    bool written = writeAt(file, 0, bytes, size) && flush(file) &&
+    bool written = writeAll(file, 0, bytes, size) && flush(file) &&
                    (old.size <= size || (setLength(file, size) && flush(file)));
     if (!written) {
-        bool putBack = writeAt(file, 0, oldBytes.data(), oldBytes.size()) &&
+        bool putBack = writeAll(file, 0, oldBytes.data(), oldBytes.size()) &&
                        setLength(file, old.size) && flush(file);
         return !putBack && holds(file, bytes, size);
     }
@@ -277,7 +332,7 @@ bool rewriteInPlace(const Place& place, SystemObject& file, const ObjectInfo& ol
 // as it goes: with no old bytes to read, none can be put back, and the save counts as done only
 // when every step was. Room is still taken first, so that a full disk changes nothing.
 bool rewriteUnread(SystemObject& file, const void* bytes, std::size_t size) {
-    return reserve(file, size) && writeAt(file, 0, bytes, size) && setLength(file, size) &&
+    return reserve(file, size) && writeAll(file, 0, bytes, size) && setLength(file, size) &&
            flush(file) && file.close();
 }
 
@@ -301,25 +356,6 @@ fs::path saveFileName(const fs::path& name, unsigned long processId, unsigned at
     return saveName;
 }
 
-unsigned long saveFileOwner(const fs::path& name, const fs::path& candidate) {
-    std::string prefix = name.filename().string() + ".save-";
-    std::string tail = candidate.filename().string();
-    if (tail.compare(0, prefix.size(), prefix) != 0) {
-        return 0;
-    }
-    tail.erase(0, prefix.size());
-    std::size_t dash = tail.find('-');
-    auto allDigits = [](const std::string& text) {
-        return !text.empty() && text.size() <= 10 &&
-               text.find_first_not_of("0123456789") == std::string::npos;
-    };
-    if (dash == std::string::npos || !allDigits(tail.substr(0, dash)) ||
-        !allDigits(tail.substr(dash + 1))) {
-        return 0;
-    }
-    return std::strtoul(tail.c_str(), nullptr, 10);
-}
-
 ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, std::size_t& count,
                           FilePlace* found) {
     count = 0;
@@ -341,7 +377,7 @@ ReadOutcome readFileStart(const fs::path& name, void* bytes, std::size_t size, s
         return ReadOutcome::refused;
     }
     // A file that ends early, or a device with nothing to give now, fills only what it gave.
-    count = readStart(file, bytes, size);
+    count = static_cast<std::size_t>(std::max<std::int64_t>(readAll(file, -1, bytes, size), 0));
     return ReadOutcome::read;
 }
 
@@ -355,8 +391,11 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
     clearLeftovers(place);
     FileSizeLimitHeld limitHeld;
     if (!place.entry.isOpen()) {
-        return replaceFile(place, nullptr, ObjectInfo{}, bytes, size) == Replacement::done;
+        return replaceFile(place, nullptr, bytes, size) == Replacement::done;
     }
+    // From here on the file looked at is known by its identity: what the walk holds of it is
+    // closed, so that nothing the program holds keeps its name from being given to the new file.
+    place.entry.close();
     // Opened for reading too: a file this program may not read is one it may not overwrite, but
     // for the user's own where the caller allows it. An object that took the name since it was
     // looked at is not written, and the save fails.
@@ -368,14 +407,14 @@ bool writeWholeFile(const fs::path& name, const void* bytes, std::size_t size,
     }
     // A device is written in place, and any error it gives counts.
     if (old.kind == ObjectKind::device) {
-        return writeAt(file, -1, bytes, size) && file.close();
+        return writeAll(file, -1, bytes, size) && file.close();
     }
     if (old.kind != ObjectKind::file) {
         return false;
     }
     // A file with more than one name is written in place, so that every name sees the new bytes.
     if (old.names == 1) {
-        Replacement replaced = replaceFile(place, &file, old, bytes, size);
+        Replacement replaced = replaceFile(place, &file, bytes, size);
         if (replaced != Replacement::impossible) {
             return replaced == Replacement::done;
         }

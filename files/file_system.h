@@ -78,8 +78,10 @@ using WriteCheck = std::function<bool(const FilePlace& place)>;
 enum class Unreadable { refuse, overwrite };
 
 // Makes the named file hold exactly these bytes; false when it could not, and then the file holds
-// what it held before. Links on the way follow the same rule as for reading, and a name that
-// leads through a link that fails it is not written; nor is it when `mayWrite` says no. A new
+// what it held before, unless the system reported, after the new file took the name, that the
+// folder's new name could not be put on the disk: then it holds the new bytes, and a crash may
+// still bring back the old ones. Links on the way follow the same rule as for reading, and a name
+// that leads through a link that fails it is not written; nor is it when `mayWrite` says no. A new
 // file is made beside the old one and takes its name when it can carry everything the old one
 // had; otherwise the bytes are written over the old file in place. First removes what saves of
 // the same file left when their process was killed. Never waits on a pipe, and refuses it. The
@@ -94,14 +96,7 @@ bool writeWholeFile(const std::filesystem::path& name, const void* bytes, std::s
 bool canWriteWholeFile(const std::filesystem::path& name,
                        Unreadable unreadable = Unreadable::refuse);
 
-// The id of this process, and whether a process with the given id still runs.
-unsigned long currentProcessId();
-bool processIsRunning(unsigned long processId);
-
 // A save builds its new file under the old file's name with ".save-<process id>-<n>" added, so
 // that a later save can tell the leftovers of a process that died from a save still in progress.
 std::filesystem::path saveFileName(const std::filesystem::path& name, unsigned long processId,
                                    unsigned attempt);
-// The process id in a name that saveFileName made for the named file; 0 for any other name.
-unsigned long saveFileOwner(const std::filesystem::path& name,
-                            const std::filesystem::path& candidate);

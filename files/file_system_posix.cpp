@@ -79,6 +79,16 @@ std::uint64_t birthOf([[maybe_unused]] int fd) {
     return 0;
 }
 
+// Makes the call again while a signal interrupts it before it did anything; its result then.
+template <typename Call> auto uninterrupted(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result >= 0 || errno != EINTR) {
+            return result;
+        }
+    }
+}
+
 // The folder as a descriptor that may be listed and flushed, which one held with O_PATH may not.
 int openForListing(const SystemObject& folder) {
     return openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -183,46 +193,20 @@ OpenOutcome openFile(const SystemObject& folder, const std::string& name, Access
     return outcomeOf(openat(fdOf(folder), name.c_str(), mode | O_NOFOLLOW | openFlags), file);
 }
 
-std::int64_t readAt(const SystemObject& file, std::int64_t offset, void* bytes, std::size_t size) {
-    char* next = static_cast<char*>(bytes);
-    std::size_t count = 0;
-    while (count < size) {
-        ssize_t got = offset < 0 ? read(fdOf(file), next + count, size - count)
-                                 : pread(fdOf(file), next + count, size - count,
-                                         static_cast<off_t>(offset) + static_cast<off_t>(count));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return count > 0 ? static_cast<std::int64_t>(count) : -1;
-        }
-        count += static_cast<std::size_t>(got);
-        // Read from where it stands, a device gives what it has now; the caller asks again.
-        if (got == 0 || offset < 0) {
-            break;
-        }
-    }
-    return static_cast<std::int64_t>(count);
+std::int64_t readSome(const SystemObject& file, std::int64_t offset, void* bytes,
+                      std::size_t size) {
+    return uninterrupted([&] {
+        return offset < 0 ? read(fdOf(file), bytes, size)
+                          : pread(fdOf(file), bytes, size, static_cast<off_t>(offset));
+    });
 }
 
-bool writeAt(const SystemObject& file, std::int64_t offset, const void* bytes, std::size_t size) {
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        ssize_t written = offset < 0 ? write(fdOf(file), next, size)
-                                     : pwrite(fdOf(file), next, size, static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
-        if (offset >= 0) {
-            offset += written;
-        }
-    }
-    return true;
+std::int64_t writeSome(const SystemObject& file, std::int64_t offset, const void* bytes,
+                       std::size_t size) {
+    return uninterrupted([&] {
+        return offset < 0 ? write(fdOf(file), bytes, size)
+                          : pwrite(fdOf(file), bytes, size, static_cast<off_t>(offset));
+    });
 }
 
 bool flush(const SystemObject& file) {
@@ -230,12 +214,14 @@ bool flush(const SystemObject& file) {
 }
 
 bool setLength(const SystemObject& file, std::uint64_t length) {
-    return ftruncate(fdOf(file), static_cast<off_t>(length)) == 0;
+    return uninterrupted([&] { return ftruncate(fdOf(file), static_cast<off_t>(length)); }) == 0;
 }
 
 bool reserve([[maybe_unused]] const SystemObject& file, [[maybe_unused]] std::uint64_t size) {
 #ifdef FALLOC_FL_KEEP_SIZE
-    return fallocate(fdOf(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 ||
+    return uninterrupted([&] {
+               return fallocate(fdOf(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+           }) == 0 ||
            errno == EOPNOTSUPP || errno == ENOSYS;
 #else
     return true;
@@ -255,8 +241,7 @@ OpenOutcome createFile(const SystemObject& folder, const std::string& name, bool
 // The mode comes last because a change of owner clears its set-id bits. A new file that took an
 // access list from the folder's default one differs from an old file without one, and is not
 // used: its mode would widen what the list gives.
-bool carryOver(const SystemObject& made, const SystemObject& old,
-               [[maybe_unused]] const ObjectInfo& oldInfo) {
+bool carryOver(const SystemObject& made, const SystemObject& old) {
     struct stat now {
     }, before{};
     if (fstat(fdOf(made), &now) != 0 || fstat(fdOf(old), &before) != 0) {
@@ -278,16 +263,14 @@ bool carryOver(const SystemObject& made, const SystemObject& old,
            extendedAttributes(fdOf(made), newAttributes) && oldAttributes == newAttributes;
 }
 
-bool replaceName(const SystemObject& folder, const std::string& from, const std::string& to) {
-    if (renameat(fdOf(folder), from.c_str(), fdOf(folder), to.c_str()) != 0) {
-        return false;
-    }
-    // The new name reaches the disk along with the file.
+// The folder is opened for its flush before the rename, so that a folder the saver may not read
+// changes nothing. A file system that keeps no flush for folders says so with EINVAL.
+Renamed replaceName(const SystemObject& folder, const std::string& from, const std::string& to) {
     SystemObject listed(openForListing(folder));
-    if (listed.isOpen()) {
-        fsync(fdOf(listed));
+    if (!listed.isOpen() || renameat(fdOf(folder), from.c_str(), fdOf(folder), to.c_str()) != 0) {
+        return Renamed::unchanged;
     }
-    return true;
+    return fsync(fdOf(listed)) == 0 || errno == EINVAL ? Renamed::onDisk : Renamed::notOnDisk;
 }
 
 bool removeName(const SystemObject& folder, const std::string& name) {

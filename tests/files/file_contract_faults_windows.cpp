@@ -25,9 +25,26 @@ template <typename Function> Function systems(const wchar_t* library, const char
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(library), name)));
 }
 
+// The count a read or write moves: fewer than it was given while calls stop short; while calls
+// are interrupted, one byte in the first call and in every call that follows a whole one
+// (Windows ends such a call early rather than failing it).
+DWORD moved(DWORD size) {
+    static bool lastWas = false;
+    lastWas = size > 1 && !lastWas && meetFault(interrupted);
+    if (lastWas) {
+        return 1;
+    }
+    return size > 1 && meetFault(shortCalls) ? (size + 1) / 2 : size;
+}
+
+BOOL WINAPI readFile(HANDLE file, LPVOID bytes, DWORD size, LPDWORD got, LPOVERLAPPED at) {
+    static const auto system = systems<decltype(&ReadFile)>(L"kernel32.dll", "ReadFile");
+    return system(file, bytes, moved(size), got, at);
+}
+
 BOOL WINAPI writeFile(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED at) {
     static const auto system = systems<decltype(&WriteFile)>(L"kernel32.dll", "WriteFile");
-    return !fails(diskFull, ERROR_DISK_FULL) && system(file, bytes, size, written, at);
+    return !fails(diskFull, ERROR_DISK_FULL) && system(file, bytes, moved(size), written, at);
 }
 
 BOOL WINAPI setFileInformationByHandle(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID data,
@@ -79,8 +96,14 @@ DWORD WINAPI getSecurityInfo(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORM
 
 } // namespace
 
+// MoveFileExW puts the new name on the disk itself (MOVEFILE_WRITE_THROUGH): a folder's flush
+// does not fail apart from it.
+const unsigned faultsGiven =
+    diskFull | flushFails | notOwned | replaceFails | shortCalls | interrupted;
+
 // The file layer's calls go through these entries rather than the system's.
 extern "C" {
+decltype(&ReadFile) __imp_ReadFile = readFile;
 decltype(&WriteFile) __imp_WriteFile = writeFile;
 decltype(&SetFileInformationByHandle) __imp_SetFileInformationByHandle = setFileInformationByHandle;
 decltype(&FlushFileBuffers) __imp_FlushFileBuffers = flushFileBuffers;
