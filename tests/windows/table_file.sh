@@ -36,21 +36,25 @@ fail() {
 }
 
 # Links, a row a case: what the case is | the name given to Tallyvex | the links, made in the
-# case's folder, which holds elsewhere/scores.dat | the link that must stay a link | whether the
-# table behind them is saved ("new") or cannot be opened ("old"). Tallyvex removes entry 0 and
-# saves; nothing may be left beside the table.
+# case's folder, which holds elsewhere/scores.dat | the link that must stay a link (none: no
+# link) | whether the table behind them is saved ("new") or cannot be opened ("old"). Tallyvex
+# removes entry 0 and saves; a saved table is a new file (replaced, never written in place), and
+# nothing may be left beside it.
 while IFS='|' read -r what name links link expected; do
     case=$root/link-$((++cases))
     mkdir -p "$case/elsewhere"
     cp "$root/old.dat" "$case/elsewhere/scores.dat"
     (cd "$case" && eval "$links")
+    before=$(stat -c %i "$case/elsewhere/scores.dat")
     output=$(cd "$case" && printf '1\n0\n' | "$WINE" "$TALLYVEX" "$name" 2>&1)
     status=$?
     if [ $status -ne "$([ "$expected" = new ] && echo 0 || echo 1)" ]; then
         fail "$what" "status $status: ${output##*$'\n'}"
     elif ! cmp -s "$case/elsewhere/scores.dat" "$root/$expected.dat"; then
         fail "$what" "the table behind the link does not hold the $expected table"
-    elif [ ! -L "$case/$link" ]; then
+    elif [ "$expected" = new ] && [ "$(stat -c %i "$case/elsewhere/scores.dat")" = "$before" ]; then
+        fail "$what" "the table was written in place, not replaced"
+    elif [ -n "$link" ] && [ ! -L "$case/$link" ]; then
         fail "$what" "$link is no longer a link"
     elif leftovers=$(find "$case" -name '*.save-*') && [ -n "$leftovers" ]; then
         fail "$what" "left beside it: $leftovers"
@@ -58,6 +62,7 @@ while IFS='|' read -r what name links link expected; do
         echo "ok: $what"
     fi
 done <<'EOF'
+a table with no link on its way|elsewhere/scores.dat|:||new
 the table's own name is a link|scores.dat|ln -s elsewhere/scores.dat scores.dat|scores.dat|new
 a folder on the way is a link|team/scores.dat|ln -s elsewhere team|team|new
 a link leads to another link|scores.dat|ln -s hop.dat scores.dat && ln -s elsewhere/scores.dat hop.dat|hop.dat|new
