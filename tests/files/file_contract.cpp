@@ -158,9 +158,9 @@ int main() {
         const std::string bytes(320, 'n');
         armFaults(test.faults);
         bool saved = writeWholeFile(folder / "highscores.dat", bytes.data(), bytes.size());
-        unsigned met = faultsMet();
+        unsigned given = faultsMet();
         armFaults(0);
-        std::string wrong = check(test, folder, saved, met, hadOld, before);
+        std::string wrong = check(test, folder, saved, given, hadOld, before);
         if (wrong.empty()) {
             std::printf("ok: %s\n", test.what);
         } else {
