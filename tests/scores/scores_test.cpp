@@ -266,6 +266,34 @@ TEST(SaveScores, WritesAWritableFileInAFolderThatAllowsNoNewFiles) {
     EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
 }
 
+// A folder the saver may write in but not read cannot be opened to put a new name on the disk:
+// the saver's own table there is written in place, not replaced.
+TEST(SaveScores, WritesInPlaceInAFolderItMayWriteButNotRead) {
+    TempFolder top;
+    std::string folder = top / "drop";
+    std::string name = folder + "/highscores.dat";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    writeFile(name, std::string(320, 'o'));
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(folder.c_str(), nobodyId, nobodyId), 0);
+        ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
+    }
+    ino_t before = statusOf(name).st_ino;
+    ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+
+    int result = 0;
+    {
+        ActAsNobody nobody;
+        result = saveScores(name.c_str(), sampleTable());
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(statusOf(name).st_ino, before) << "written in place";
+    EXPECT_EQ(readFile(name), bytesOf(sampleTable()));
+    EXPECT_EQ(folderContents(folder), std::vector<std::string>{"highscores.dat"});
+}
+
 TEST(SaveScores, RefusesAFileItMayNotWriteEvenInAWritableFolder) {
     TempFolder folder;
     std::string name = folder / "highscores.dat";
