@@ -1,7 +1,8 @@
 // The few calls each operating system supplies for reading and saving files in shared places:
 // open the folder a path starts from, look at a name in a folder without following it, tell what
 // an open object is, read and write it, make a file beside it, give it another's name, list and
-// clear a folder, and hold the signals that would end the program halfway through a write.
+// clear a folder, tell whether the process that left a save behind still runs, and hold the
+// signals that would end the program halfway through a write.
 // file_system.cpp makes every decision over them (which link to follow, where to write, when to
 // replace and when to write in place, when to put old bytes back), once for every system;
 // file_system_posix.cpp and the file_*_windows.cpp sources (file_windows.h) implement them.
