@@ -443,6 +443,11 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
     return true;
 }
 
+// Never asked: no Windows folder counts as sticky.
+bool secondNamesGuarded() {
+    return false;
+}
+
 bool readLinkText(const SystemObject& link, fs::path& text) {
     auto followed = followedBySystem.find(link.value());
     if (followed != followedBySystem.end()) {
