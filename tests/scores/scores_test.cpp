@@ -618,12 +618,13 @@ TEST(LoadAndSave, ATableThatCouldNotBeReadIsNeverOverwritten) {
     EXPECT_EQ(readFile(missing), bytesOf(sampleTable()));
 }
 
-// Whether the file system keeps the named object's birth time, which tells a file from one made
-// later that was handed the same number.
+// Whether the file rule can tell the named object from one made later that was handed the same
+// number: it counts the birth time only where the file system keeps it for the object's life.
 bool keepsBirthTime(const std::string& name) {
-    struct statx status {};
-    return statx(AT_FDCWD, name.c_str(), 0, STATX_BTIME, &status) == 0 &&
-           (status.stx_mask & STATX_BTIME) != 0;
+    FilePlace place;
+    std::size_t count = 0;
+    readFileStart(name, nullptr, 0, count, &place);
+    return place.entryFound && place.entry.generation != 0;
 }
 
 // The mark of a file that could not be read stays with that file: a file made after the load that
@@ -637,7 +638,7 @@ TEST(LoadAndSave, AFileMadeAfterTheLoadIsNotHeldToTheMarkOfOneThatHadItsNumber) 
         ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
     }
     if (!keepsBirthTime(name)) {
-        GTEST_SKIP() << "the file system here keeps no birth times";
+        GTEST_SKIP() << "the file system here keeps no birth times for good";
     }
     ActAsNobody nobody;
     ScoreTable table{};
