@@ -453,10 +453,11 @@ TEST(TallyvexSave, ATableInAnOverlaysLowerLayerIsSavedAtTheFirstTry) {
     GTEST_SKIP() << "under Wine the Windows program opens nothing past a Linux mount point, "
                     "which the overlay is";
 #endif
-    OverlayMount overlay;
-    std::filesystem::create_directory(overlay.lower() / "game");
-    writeFile(overlay.lower() / "game/scores.dat", sampleFile);
-    if (!overlay.mount()) {
+    OverlayMount overlay([](const std::filesystem::path& lower) {
+        std::filesystem::create_directory(lower / "game");
+        writeFile(lower / "game/scores.dat", sampleFile);
+    });
+    if (!overlay.mounted()) {
         GTEST_SKIP() << overlay.why();
     }
     TempFolder folder;

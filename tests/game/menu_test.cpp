@@ -258,19 +258,18 @@ TEST_F(Menu, SubmitNeverWritesOverAPipeOrATableItCouldNotRead) {
 // written over.
 TEST_F(Menu, OnAnOverlayEverySubmitSavesAndAnUnreadTableCopiedUpIsKept) {
     const ScoreTable onDisk = tableOfScores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
-    OverlayMount overlay;
-    for (const char* game : {"readable", "unread"}) {
-        std::filesystem::path folder = overlay.lower() / game;
-        std::filesystem::create_directory(folder);
-        std::ofstream(folder / highScoreFileName, std::ios::binary)
-            .write(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
-        if (geteuid() == 0) {
+    OverlayMount overlay([&](const std::filesystem::path& lower) {
+        for (const char* game : {"readable", "unread"}) {
+            std::filesystem::path folder = lower / game;
+            std::filesystem::create_directory(folder);
+            std::ofstream(folder / highScoreFileName, std::ios::binary)
+                .write(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
             ASSERT_EQ(chown(folder.c_str(), nobodyId, nobodyId), 0);
             ASSERT_EQ(chown((folder / highScoreFileName).c_str(), nobodyId, nobodyId), 0);
         }
-    }
-    chmod((overlay.lower() / "unread" / highScoreFileName).c_str(), 0200);
-    if (!overlay.mount()) {
+        chmod((lower / "unread" / highScoreFileName).c_str(), 0200);
+    });
+    if (!overlay.mounted()) {
         GTEST_SKIP() << overlay.why();
     }
     select(submit);

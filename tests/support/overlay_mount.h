@@ -1,9 +1,9 @@
 // An overlay mount of a test's own, as a live system's or a container's root is one: a folder
 // beside the test program (so inside the build folder) holds its lower and upper layers and the
-// merged folder. The test fills the lower layer, mounts, and works in the merged folder, where a
-// file or folder stays in the lower layer until a change copies it up. Mounting needs root and a
-// file system that takes an overlay's layers; `why` says what stood in the way. At the end the
-// mount is taken down and the folder removed with all it holds.
+// merged folder. The test fills the lower layer before the mount and works in the merged folder,
+// where a file or folder stays in the lower layer until a change copies it up. Mounting needs root
+// and a file system that takes an overlay's layers; `why` says what stood in the way. At the end
+// the mount is taken down and the folder removed with all it holds.
 #pragma once
 
 #include <cerrno>
@@ -17,7 +17,12 @@
 
 class OverlayMount {
   public:
-    OverlayMount() {
+    // Makes the layers, has `fill` put what the test needs in the lower one, and mounts.
+    template <typename Fill> explicit OverlayMount(Fill fill) {
+        if (geteuid() != 0) {
+            why_ = "an overlay mount needs root";
+            return;
+        }
         std::error_code error;
         std::filesystem::path beside =
             std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
@@ -31,6 +36,15 @@ class OverlayMount {
         for (const char* part : {"lower", "upper", "work", "merged"}) {
             std::filesystem::create_directory(top_ / part, error);
         }
+        fill(lower());
+        std::string options = "lowerdir=" + lower().string() + ",upperdir=" + upper().string() +
+                              ",workdir=" + (top_ / "work").string();
+        if (mount("overlay", merged().c_str(), "overlay", 0, options.c_str()) != 0) {
+            why_ = std::string("the system refused an overlay mount in the build folder: ") +
+                   std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
     }
     ~OverlayMount() {
         if (mounted_) {
@@ -48,21 +62,7 @@ class OverlayMount {
     std::filesystem::path upper() const { return top_ / "upper"; }
     std::filesystem::path merged() const { return top_ / "merged"; }
 
-    // Mounts the layers, once the lower one holds what the test needs; false when it cannot.
-    bool mount() {
-        if (why_.empty() && geteuid() != 0) {
-            why_ = "an overlay mount needs root";
-        }
-        std::string options = "lowerdir=" + lower().string() + ",upperdir=" + upper().string() +
-                              ",workdir=" + (top_ / "work").string();
-        if (why_.empty() &&
-            ::mount("overlay", merged().c_str(), "overlay", 0, options.c_str()) != 0) {
-            why_ = std::string("the system refused an overlay mount in the build folder: ") +
-                   std::strerror(errno);
-        }
-        mounted_ = why_.empty();
-        return mounted_;
-    }
+    bool mounted() const { return mounted_; }
     const std::string& why() const { return why_; }
 
   private:
