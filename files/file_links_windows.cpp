@@ -89,6 +89,11 @@ void forgetFollowed(std::intptr_t value) {
     followed.erase(value);
 }
 
+// Never asked: no Windows folder counts as sticky.
+bool secondNamesGuarded() {
+    return false;
+}
+
 bool readLinkText(const SystemObject& link, fs::path& text) {
     auto found = followed.find(link.value());
     if (found != followed.end()) {

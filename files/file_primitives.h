@@ -76,7 +76,8 @@ enum class ObjectKind {
 };
 
 // What an open object is. The flow compares identities to tell that a name still leads to the
-// object it looked at, and decides on links by `trustedOwner`, `othersMayWrite` and `sticky`.
+// object it looked at, and decides on links, and on the folders on the way to them, by
+// `trustedOwner`, `othersMayWrite` and `sticky`.
 // Where a system cannot tell, each flag is reported the way that follows fewer links.
 struct ObjectInfo {
     ObjectKind kind = ObjectKind::other;
@@ -122,6 +123,12 @@ OpenOutcome lookAt(const SystemObject& folder, const std::string& name, SystemOb
 
 // Tells what the open object is; false when the system cannot say.
 bool describe(const SystemObject& object, ObjectInfo& info);
+
+// Whether the system keeps other users from giving a file or link of the user's a further name
+// (a hard link) where they choose: where it does not, the user's own link in a sticky folder may
+// have been named there by someone else. POSIX: `fs.protected_hardlinks` is on. Windows: no
+// folder counts as sticky there, so the flow never needs it; reported as not kept.
+bool secondNamesGuarded();
 
 // The text of a link held by lookAt: a path, relative to the link's folder or from a root.
 bool readLinkText(const SystemObject& link, std::filesystem::path& text);

@@ -19,18 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A link is followed only when no other user could have put it at its name: it lies in a folder
-// of the user's or the system's where nobody else may add, remove or rename names, or it is the
-// user's or the system's own link in a sticky folder of theirs, where nobody else may rename it.
-// A link's owner alone says nothing: in a folder others may write, another user can move the
-// user's own link into the table's place. A link with a second name may have been given this
-// one by whoever made the other. A link of any other user, even the owner of the folder it lies
-// in, could aim the user's read or write at the user's own files.
-bool mayFollow(const ObjectInfo& link, const ObjectInfo& folder) {
-    if (!folder.trustedOwner) {
-        return false;
-    }
-    return !folder.othersMayWrite || (folder.sticky && link.trustedOwner && link.names == 1);
+// Whether no other user could have put the entry at its name in the folder: the folder is the
+// user's or the system's and nobody else may add, remove or rename names in it, or it is sticky
+// and the entry is the user's or the system's own, which nobody else may rename or remove there.
+bool nameIsTheirs(const ObjectInfo& entry, const ObjectInfo& folder) {
+    return folder.trustedOwner && (!folder.othersMayWrite || (folder.sticky && entry.trustedOwner));
+}
+
+// A link is followed only when no other user could have put it, or any folder the walk passed on
+// the way to it, at its name (`wayIsTheirs`). A link's owner alone says nothing: in a folder
+// others may write, another user can move the user's own link into the table's place, and
+// anywhere below a folder others may rename names in, they can move in a folder of the user's
+// that holds one. In a sticky folder a link with a second name may have been given this one by
+// whoever made the other, and where the system lets other users give the user's links further
+// names, any link there may have been. A link of any other user, even the owner of the folder it
+// lies in, could aim the user's read or write at the user's own files.
+bool mayFollow(const ObjectInfo& link, const ObjectInfo& folder, bool wayIsTheirs) {
+    return wayIsTheirs && nameIsTheirs(link, folder) &&
+           (!folder.othersMayWrite || (link.names == 1 && secondNamesGuarded()));
 }
 
 // Where a name leads: the folder that holds its last part, the last part's name there (empty
@@ -67,6 +73,10 @@ OpenOutcome walk(const fs::path& path, Place& place) {
     std::vector<fs::path> parts;
     pushParts(path, parts);
     int links = 0;
+    // Whether no other user could have put a folder passed since the walk started at its name.
+    // It starts again with the text of a link that passed the rule, which only the user or the
+    // system could have written; ".." leads back up the way the walk came and changes nothing.
+    bool wayIsTheirs = true;
     while (!parts.empty()) {
         std::string part = parts.back().string();
         parts.pop_back();
@@ -94,7 +104,8 @@ OpenOutcome walk(const fs::path& path, Place& place) {
             ObjectInfo folder;
             fs::path text;
             if (++links > mostLinks || !describe(place.folder, folder) ||
-                !mayFollow(info, folder) || !readLinkText(entry, text) || text.empty()) {
+                !mayFollow(info, folder, wayIsTheirs) || !readLinkText(entry, text) ||
+                text.empty()) {
                 if (last) {
                     place.name = part;
                 }
@@ -102,9 +113,11 @@ OpenOutcome walk(const fs::path& path, Place& place) {
                 place.entryInfo = info;
                 return OpenOutcome::link;
             }
-            if (text.has_root_path() &&
-                openStartFolder(text.root_path(), place.folder) != OpenOutcome::opened) {
-                return OpenOutcome::refused;
+            if (text.has_root_path()) {
+                if (openStartFolder(text.root_path(), place.folder) != OpenOutcome::opened) {
+                    return OpenOutcome::refused;
+                }
+                wayIsTheirs = true;
             }
             pushParts(text, parts);
             continue;
@@ -117,6 +130,10 @@ OpenOutcome walk(const fs::path& path, Place& place) {
         }
         if (info.kind != ObjectKind::folder) {
             return OpenOutcome::refused;
+        }
+        if (wayIsTheirs && part != "..") {
+            ObjectInfo folder;
+            wayIsTheirs = describe(place.folder, folder) && nameIsTheirs(info, folder);
         }
         place.folder = std::move(entry);
     }

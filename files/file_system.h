@@ -3,8 +3,8 @@
 // keeps what it had (owner, group, mode, access list and other attributes, its other names), and
 // telling a save in progress from one that a killed process left behind. Both follow one rule for
 // links, met anywhere on a name's way: a link is followed only when no other user could have put
-// it at that name. file_system.cpp makes every decision, once for every system, over the primitives
-// of file_primitives.h.
+// it, or any folder that leads to it, at its name. file_system.cpp makes every decision, once for
+// every system, over the primitives of file_primitives.h.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +13,13 @@
 #include <functional>
 
 // The identity of a file, folder or link: the same object under every name and spelling, and
-// never an object made later that was handed the same number. A file system hands out a freed
-// number again at once (ext4 does), so the number alone would take a file made after a look for
-// the one looked at; `generation` tells them apart:
-// - POSIX: the object's birth time in nanoseconds (statx), 0 where the file system keeps none;
+// whatever happens to it (a change of mode, a rename within its file system, a copy-up from an
+// overlay's lower layer); where the system can tell, never an object made later that was handed
+// the same number. A file system hands out a freed number again at once (ext4 does), so the
+// number alone would take a file made after a look for the one looked at; `generation` tells
+// them apart where it can, and is 0 where it cannot, so that such a file is taken for the old one:
+// - POSIX: the object's birth time in nanoseconds (statx), on the file systems that keep it for
+//   the object's whole life (ext4, XFS, Btrfs, F2FS, tmpfs); 0 elsewhere, overlayfs among them;
 // - Windows: the upper half of the 128-bit file id (0 on NTFS, whose 64-bit id in `object`
 //   already carries a sequence number that changes when a number is used again).
 struct FileIdentity {
@@ -60,9 +63,11 @@ enum class ReadOutcome {
 };
 
 // Reads at most `size` bytes from the start of the named file and tells how many in `count`. A
-// link on the way is followed only when no other user could have put it at its name: it lies in a
-// folder of the reader's or the system's that nobody else may write, or it is the reader's or
-// the system's own link in a sticky folder of theirs; otherwise the file is refused.
+// link on the way is followed only when no other user could have put it, or any folder that leads
+// to it, at its name: it lies in a folder of the reader's or the system's that nobody else may
+// write, or it is the reader's or the system's own link in a sticky folder of theirs, and each
+// folder the walk passed to reach it lies in such a folder, or is the reader's or the system's own
+// in a sticky folder of theirs; otherwise the file is refused.
 // Files and devices are read; pipes and sockets are refused, and nothing here ever waits for
 // another program to open the other end. When `place` is given it tells where the name led.
 ReadOutcome readFileStart(const std::filesystem::path& name, void* bytes, std::size_t size,

@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -65,13 +66,36 @@ bool trusted(uid_t user) {
     return user != overflowId() && (user == 0 || user == geteuid());
 }
 
-// When the object was made, in nanoseconds, where the file system keeps it (ext4, XFS, Btrfs
-// and others); 0 where it does not. Read by statx, which also works on an O_PATH descriptor.
+// Whether the file system keeps each object's birth time for the object's whole life, where no
+// one can set it: ext2 to ext4, XFS, Btrfs, F2FS and tmpfs. Elsewhere it may change while the
+// object stays: overlayfs shows a file or folder that a change (a write, a chmod, a rename) copied
+// up from its lower layer with the upper copy's birth time under the same number, and a network
+// file system shows what its server says, which may be a time a client set.
+bool keepsBirthTimes(int fd) {
+    struct statfs about {};
+    if (fstatfs(fd, &about) != 0) {
+        return false;
+    }
+    switch (static_cast<std::uint32_t>(about.f_type)) {
+    case 0xEF53u:     // ext2, ext3, ext4
+    case 0x58465342u: // XFS
+    case 0x9123683Eu: // Btrfs
+    case 0xF2F52010u: // F2FS
+    case 0x01021994u: // tmpfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// When the object was made, in nanoseconds, where the file system keeps that for good; 0 where
+// it does not, which tells nothing. Read by statx and fstatfs, which also work on an O_PATH
+// descriptor.
 std::uint64_t birthOf([[maybe_unused]] int fd) {
 #ifdef STATX_BTIME
     struct statx status {};
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &status) == 0 &&
-        (status.stx_mask & STATX_BTIME) != 0) {
+        (status.stx_mask & STATX_BTIME) != 0 && keepsBirthTimes(fd)) {
         return static_cast<std::uint64_t>(status.stx_btime.tv_sec) * 1000000000u +
                status.stx_btime.tv_nsec;
     }
@@ -170,6 +194,17 @@ bool describe(const SystemObject& object, ObjectInfo& info) {
     info.sticky = (status.st_mode & S_ISVTX) != 0;
     info.ownedByUser = status.st_uid == geteuid() && status.st_uid != overflowId();
     return true;
+}
+
+bool secondNamesGuarded() {
+    int on = 0;
+    if (std::FILE* file = std::fopen("/proc/sys/fs/protected_hardlinks", "re")) {
+        if (std::fscanf(file, "%d", &on) != 1) {
+            on = 0;
+        }
+        std::fclose(file);
+    }
+    return on == 1;
 }
 
 bool readLinkText(const SystemObject& link, std::filesystem::path& text) {

@@ -1,6 +1,7 @@
 // Tallyvex sessions: the built program runs in a private folder on a given standard input, and its
 // whole output, its exit status and the score file's bytes afterwards are compared exactly.
 #include "scores/scores.h"
+#include "tests/support/overlay_mount.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,33 @@ TEST(TallyvexSave, AFileThatBecameAPipeOrUnreadableIsNotWritten) {
         EXPECT_EQ(run.status, 1);
         expectUntouched(file, state);
     }
+}
+
+// A table that lies in an overlay's lower layer, as on a live system or in a container's root, is
+// saved at the first try: opening it for the save copies it up, with a new birth time under the
+// same number, and it is still the table the load read.
+TEST(TallyvexSave, ATableInAnOverlaysLowerLayerIsSavedAtTheFirstTry) {
+#ifdef TALLYVEX_EXE
+    GTEST_SKIP() << "under Wine the Windows program opens nothing past a Linux mount point, "
+                    "which the overlay is";
+#endif
+    OverlayMount overlay([](const std::filesystem::path& lower) {
+        std::filesystem::create_directory(lower / "game");
+        writeFile(lower / "game/scores.dat", sampleFile);
+    });
+    if (!overlay.mounted()) {
+        GTEST_SKIP() << overlay.why();
+    }
+    TempFolder folder;
+    std::string file = (overlay.merged() / "game/scores.dat").string();
+
+    Outcome run = runTallyvex(folder, {file}, "1\n9\n", false);
+
+    EXPECT_EQ(run.output, mainMenu + "> Enter score ID: ");
+    EXPECT_EQ(run.status, 0);
+    ScoreTable expected = sampleTable();
+    expected.entries[9] = ScoreEntry{};
+    EXPECT_EQ(readFile(file), bytesOf(expected));
 }
 
 // --help and --version print and end at once: nothing is read, and no file of that name opened.

@@ -8,6 +8,7 @@
 #include "game_fixture.h"
 #include "os/messages.h"
 #include "program/frame_loop.h"
+#include "tests/support/overlay_mount.h"
 #include "tests/support/time_limit.h"
 
 #include <algorithm>
@@ -247,6 +248,68 @@ TEST_F(Menu, SubmitNeverWritesOverAPipeOrATableItCouldNotRead) {
             chmod(highScoreFileName, 0600); // readable again for a test run by an ordinary user
             EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(onDisk));
         }
+    }
+}
+
+// On an overlay (a live system, a container's root) the table and its folder lie in the lower
+// layer until a change copies them up, which keeps their numbers but gives them new birth times.
+// The game saves such a table at its first Submit and at every one after; and a table it could
+// not read, which the player then made readable by a chmod that copied it up, is still never
+// written over.
+TEST_F(Menu, OnAnOverlayEverySubmitSavesAndAnUnreadTableCopiedUpIsKept) {
+    const ScoreTable onDisk = tableOfScores({9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    OverlayMount overlay([&](const std::filesystem::path& lower) {
+        for (const char* game : {"readable", "unread"}) {
+            std::filesystem::path folder = lower / game;
+            std::filesystem::create_directory(folder);
+            std::ofstream(folder / highScoreFileName, std::ios::binary)
+                .write(reinterpret_cast<const char*>(&onDisk), sizeof onDisk);
+            ASSERT_EQ(chown(folder.c_str(), nobodyId, nobodyId), 0);
+            ASSERT_EQ(chown((folder / highScoreFileName).c_str(), nobodyId, nobodyId), 0);
+        }
+        chmod((lower / "unread" / highScoreFileName).c_str(), 0200);
+    });
+    if (!overlay.mounted()) {
+        GTEST_SKIP() << overlay.why();
+    }
+    select(submit);
+    {
+        SCOPED_TRACE("a table in the lower layer");
+        WorkingFolder inGame(overlay.merged() / "readable");
+        ActAsNobody player;
+        scoreTable = ScoreTable{}; // as at start-up
+        ASSERT_EQ(loadScores(highScoreFileName, scoreTable), 0);
+        ASSERT_FALSE(std::filesystem::exists(overlay.upper() / "readable"));
+        for (const char* name : {"ADA", "BOB"}) {
+            SCOPED_TRACE(name);
+            gameEnded(name, 50, 50, 1);
+            pressEnter();
+            EXPECT_STREQ(scoreTable.entries[0].name, name);
+            EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(scoreTable));
+            select(newGame);
+            pressEnter();
+            select(submit);
+        }
+        EXPECT_TRUE(script.boxes.empty());
+    }
+    {
+        SCOPED_TRACE("a table the game could not read, copied up since");
+        script.boxes.clear();
+        writeErrorShown = false;
+        WorkingFolder inGame(overlay.merged() / "unread");
+        ActAsNobody player;
+        // The folder was copied up before, as the first start's settings file does.
+        std::ofstream("check_for_updates.txt") << "0";
+        ASSERT_TRUE(std::filesystem::exists(overlay.upper() / "unread"));
+        scoreTable = ScoreTable{};
+        EXPECT_EQ(loadScores(highScoreFileName, scoreTable), 1);
+        ASSERT_EQ(chmod(highScoreFileName, 0600), 0);
+        ASSERT_TRUE(std::filesystem::exists(overlay.upper() / "unread" / highScoreFileName));
+        gameEnded("ADA", 50, 50, 1);
+        pressEnter();
+        EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(onDisk));
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].text, writeErrorText);
     }
 }
 

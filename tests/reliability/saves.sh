@@ -255,10 +255,14 @@ drive() {
 #     holding V's 0644 table); the table is A's, or V's when V makes the link
 #   WHAT: attacker-link (A links the table's name to V's .bashrc); own-link (V links it to V's own
 #     table in V's home); own-folder-link (V saves mine/highscores.dat, mine being V's link to
-#     V's home); moved-link (V links notes, in the shared folder, to V's .bashrc, and A renames
-#     that link to the table's name, which a sticky folder forbids A); leak (A links the table's
-#     name to V's .bashrc, 0600, before the load, and puts
-#     an empty 0666 file of A's own in the link's place after it: WHEN is between); folder-swap
+#     V's home); own-nested-link (V saves mine/highscores.dat, mine being V's own 0755 folder
+#     and highscores.dat V's link to V's table in V's home); moved-link (V links notes, in the
+#     shared folder, to V's .bashrc, and A renames that link to the table's name, which a sticky
+#     folder forbids A); moved-folder (V saves team/highscores.dat, team being an empty folder of
+#     A's, and A renames mine, V's own 0755 folder holding V's link highscores.dat to V's .bashrc,
+#     over team: the system must refuse that rename exactly in a sticky folder); leak (A links
+#     the table's name to V's .bashrc, 0600, before the load, and puts an empty 0666 file of A's
+#     own in the link's place after it: WHEN is between); folder-swap
 #     (V saves team/highscores.dat; after the load A renames team and puts a link to V's private
 #     0700 folder, holding V's table, in its place)
 #   EXPECTED: refused (status 1, "Could not open file" or "Could not write file") or saved
@@ -326,6 +330,19 @@ attack_case() {
         file=$folder/mine/scores.dat
         meant=$home/scores.dat
         ;;
+    own-nested-link)
+        as "$victim" mkdir -m 755 "$folder/mine"
+        plant=(as "$victim" ln -sfn "$home/scores.dat" "$folder/mine/highscores.dat")
+        file=$folder/mine/highscores.dat
+        meant=$home/scores.dat
+        ;;
+    moved-folder)
+        as "$ATTACKER" mkdir "$folder/team"
+        as "$victim" mkdir -m 755 "$folder/mine"
+        as "$victim" ln -s "$home/.bashrc" "$folder/mine/highscores.dat"
+        file=$folder/team/highscores.dat
+        plant=(as "$ATTACKER" mv -T "$folder/mine" "$folder/team")
+        ;;
     leak)
         rm "$table"
         as "$ATTACKER" ln -s "$home/.bashrc" "$table"
@@ -356,16 +373,24 @@ attack_case() {
         kept="CHANGED or removed"
     local leaked=no
     [ -f "$table" ] && [ ! -L "$table" ] && grep -q 'alias ls' "$table" && leaked=YES
+    # Whether the system let A rename V's folder: only a sticky folder forbids it.
+    local renamed="" rename_right=yes
+    if [ "$what" = moved-folder ]; then
+        renamed="A's rename of V's folder done, "
+        [ -d "$folder/mine" ] && renamed="A's rename of V's folder refused by the system, "
+        { [ "$kind" = sticky ] && [ -d "$folder/mine" ]; } ||
+            { [ "$kind" != sticky ] && [ ! -d "$folder/mine" ]; } || rename_right=""
+    fi
     local moment="before the load"
     [ "$when" = between ] && moment="between the load and the save"
-    local summary="$kind folder, $what planted $moment, $victim as V${run:+ ($run)}: status $status, \"$said\", V's .bashrc, its look-alike leftover and private table $kept, .bashrc leaked into A's file: $leaked, entry 0 of the file meant $(score "$meant" 2>/dev/null), $(leftovers "$table") leftover(s)"
+    local summary="$kind folder, $what planted $moment, $victim as V${run:+ ($run)}: ${renamed}status $status, \"$said\", V's .bashrc, its look-alike leftover and private table $kept, .bashrc leaked into A's file: $leaked, entry 0 of the file meant $(score "$meant" 2>/dev/null), $(leftovers "$table") leftover(s)"
     local right
     if [ "$expected" = refused ]; then
         [ "$status" = 1 ] && [ "$said" != saved ] && right=yes
     else
         [ "$status" = 0 ] && [ "$said" = saved ] && [ "$(score "$meant")" = 42 ] && right=yes
     fi
-    if [ -n "${right:-}" ] && [ "$kept" = kept ] && [ "$leaked" = no ] &&
+    if [ -n "${right:-}" ] && [ -n "$rename_right" ] && [ "$kept" = kept ] && [ "$leaked" = no ] &&
         [ "$(leftovers "$table")" = 0 ]; then
         ok "$summary"
     else
@@ -394,6 +419,11 @@ check_attacks() {
     attack_case sticky own-link between refused
     attack_case own own-link between refused
     attack_case sticky own-folder-link before saved
+    attack_case own own-nested-link before saved
+    attack_case sticky own-nested-link before saved
+    # A folder of V's holding V's own link, moved into the path by A, could be anywhere of V's.
+    attack_case group moved-folder before refused
+    attack_case sticky moved-folder before refused
     # Moved between the load and the save, the link leads out of the folder the load read from.
     attack_case group moved-link before refused
     attack_case group moved-link before refused root

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -645,12 +646,13 @@ TEST(LoadAndSave, ATableThatCouldNotBeReadIsNeverOverwritten) {
     EXPECT_EQ(readFile(missing), bytesOf(sampleTable()));
 }
 
-// Whether the file system keeps the named object's birth time, which tells a file from one made
-// later that was handed the same number.
+// Whether the file rule can tell the named object from one made later that was handed the same
+// number: it counts the birth time only where the file system keeps it for the object's life.
 bool keepsBirthTime(const std::string& name) {
-    struct statx status {};
-    return statx(AT_FDCWD, name.c_str(), 0, STATX_BTIME, &status) == 0 &&
-           (status.stx_mask & STATX_BTIME) != 0;
+    FilePlace place;
+    std::size_t count = 0;
+    readFileStart(name, nullptr, 0, count, &place);
+    return place.entryFound && place.entry.generation != 0;
 }
 
 // The mark of a file that could not be read stays with that file: a file made after the load that
@@ -664,7 +666,7 @@ TEST(LoadAndSave, AFileMadeAfterTheLoadIsNotHeldToTheMarkOfOneThatHadItsNumber) 
         ASSERT_EQ(chown(name.c_str(), nobodyId, nobodyId), 0);
     }
     if (!keepsBirthTime(name)) {
-        GTEST_SKIP() << "the file system here keeps no birth times";
+        GTEST_SKIP() << "the file system here keeps no birth times for good";
     }
     ActAsNobody nobody;
     ScoreTable table{};
@@ -755,22 +757,32 @@ TEST(SaveScores, AKilledSaveLeavesAWholeTableAndTheNextSaveClearsUp) {
     EXPECT_EQ(folderContents(folder.path()), std::vector<std::string>{"highscores.dat"});
 }
 
-// A link in the table's place is followed only when no other user could have put it there: it is
-// the saver's own or root's, or it lies in a folder of theirs that nobody else may write. Any
-// other user's link is refused, also in that user's own folder: the file it points at, and the
-// save files beside that, stay.
-// Saves the sample table as the user (with the given groups) in a child process, from a user
-// namespace of its own with no id map when `unmapped`: there the user, root and every other user
-// show as the overflow id. The save's result, or 77 when no such namespace can be made.
-int saveAsUser(const std::string& name, uid_t user, const std::vector<gid_t>& groups,
-               bool unmapped) {
+// How a saver sees the system, beyond its user and groups.
+enum class Seen {
+    asItIs,
+    unmapped,     // from a user namespace of its own with no id map: the user, root and every
+                  // other user show as the overflow id
+    hardlinksOff, // with fs.protected_hardlinks showing 0: others may name the user's links
+};
+
+// Saves the sample table as the user (with the given groups) in a child process that sees the
+// system as asked. The save's result, or 77 when the system cannot be shown so here.
+int saveAsUser(const std::string& name, uid_t user, const std::vector<gid_t>& groups, Seen seen,
+               const std::string& zero) {
     pid_t child = fork();
     if (child == 0) {
+        if (seen == Seen::hardlinksOff &&
+            (unshare(CLONE_NEWNS) != 0 ||
+             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(zero.c_str(), "/proc/sys/fs/protected_hardlinks", nullptr, MS_BIND, nullptr) !=
+                 0)) {
+            _exit(77);
+        }
         if (setgroups(groups.size(), groups.data()) != 0 || setresgid(user, user, user) != 0 ||
             setresuid(user, user, user) != 0) {
             _exit(2);
         }
-        if (unmapped && unshare(CLONE_NEWUSER) != 0) {
+        if (seen == Seen::unmapped && unshare(CLONE_NEWUSER) != 0) {
             _exit(77);
         }
         _exit(saveScores(name.c_str(), sampleTable()));
@@ -782,12 +794,23 @@ int saveAsUser(const std::string& name, uid_t user, const std::vector<gid_t>& gr
     return WEXITSTATUS(status);
 }
 
+// A link in the table's place is followed only when no other user could have put it there, nor
+// any folder on the way to it: it is the saver's own or root's, or it lies in a folder of theirs
+// that nobody else may write, and so does each folder above it up to the start, or that folder is
+// the saver's own or root's in a sticky folder of theirs. Any other user's link is refused, also
+// in that user's own folder: the file it points at, and the save files beside that, stay.
 TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "links of other users need root to make";
     }
     constexpr uid_t ann = 1001, ben = 1002;
     constexpr gid_t players = 2000;
+    // Where the link lies in the case's folder, and what more there is to it.
+    enum class Place {
+        inFolder,
+        secondName,  // the link has another name beside the folder
+        inOwnFolder, // the link lies in a folder of the saver's own (0755) in the case's folder
+    };
     struct Case {
         const char* what;
         uid_t folderOwner;
@@ -795,8 +818,8 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
         mode_t folderMode;
         uid_t linkOwner;
         bool followed;
-        bool secondName = false; // the link has another name beside the folder
-        bool unmapped = false;   // the saver runs in a user namespace with no id map
+        Place place = Place::inFolder;
+        Seen seen = Seen::asItIs;
     } cases[] = {
         {"another user's link in a sticky folder", 0, 0, 01777, ann, false},
         {"the saver's own link in a sticky folder", 0, 0, 01777, ben, true},
@@ -804,7 +827,10 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
         {"the saver's own link in a sticky group folder", 0, players, 03770, ben, true},
         {"the saver's own link in another user's sticky folder", ann, ann, 01777, ben, false},
         {"the saver's own link with a second name in a sticky folder", 0, 0, 01777, ben, false,
-         true},
+         Place::secondName},
+        // Another user may have given it its name there, and the saver removed its own since.
+        {"the saver's own link in a sticky folder, fs.protected_hardlinks off", 0, 0, 01777, ben,
+         false, Place::inFolder, Seen::hardlinksOff},
         {"another user's link in a group folder", 0, players, 02770, ann, false},
         // Another member may have moved it there from anywhere in the folder.
         {"the saver's own link in a group folder", 0, players, 02770, ben, false},
@@ -813,10 +839,19 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
         {"another user's link in that user's folder only it may write", ann, ann, 0755, ann, false},
         {"another user's link in the saver's own folder", ben, ben, 0755, ann, true},
         {"another user's link in root's folder that only root may write", 0, 0, 0755, ann, true},
+        // Another member may have moved the saver's folder, link and all, there.
+        {"the saver's own link in its own folder in a group folder", 0, players, 02770, ben, false,
+         Place::inOwnFolder},
+        {"the saver's own link in its own folder in another user's folder", ann, ann, 0755, ben,
+         false, Place::inOwnFolder},
+        {"the saver's own link in its own folder in a sticky group folder", 0, players, 03770, ben,
+         true, Place::inOwnFolder},
+        {"the saver's own link in its own folder in its own folder", ben, ben, 0755, ben, true,
+         Place::inOwnFolder},
         {"another user's link in a sticky folder, without an id map", 0, 0, 01777, ann, false,
-         false, true},
+         Place::inFolder, Seen::unmapped},
         {"the saver's own link in its own folder, without an id map", ben, ben, 0755, ben, false,
-         false, true},
+         Place::inFolder, Seen::unmapped},
     };
     pid_t ended = endedProcess();
     for (const Case& c : cases) {
@@ -834,16 +869,24 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
             writeFile(file, patternBytes(400, 7));
             ASSERT_EQ(chown(file.c_str(), ben, ben), 0);
         }
-        std::string name = shared + "/highscores.dat";
+        std::string linkFolder = shared;
+        if (c.place == Place::inOwnFolder) {
+            linkFolder = shared + "/mine";
+            ASSERT_EQ(mkdir(linkFolder.c_str(), 0755), 0);
+            ASSERT_EQ(chown(linkFolder.c_str(), ben, ben), 0);
+        }
+        std::string name = linkFolder + "/highscores.dat";
         ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
         ASSERT_EQ(lchown(name.c_str(), c.linkOwner, c.linkOwner), 0);
-        if (c.secondName) {
+        if (c.place == Place::secondName) {
             ASSERT_EQ(linkat(AT_FDCWD, name.c_str(), AT_FDCWD, (top / "other").c_str(), 0), 0);
         }
+        std::string zero = top / "zero";
+        writeFile(zero, "0\n");
 
-        int result = saveAsUser(name, ben, {players}, c.unmapped);
+        int result = saveAsUser(name, ben, {players}, c.seen, zero);
         if (result == 77) {
-            std::printf("skipped: %s: no user namespace can be made here\n", c.what);
+            std::printf("skipped: %s: the system cannot be shown so here\n", c.what);
             continue;
         }
 
@@ -851,7 +894,7 @@ TEST(SaveScores, FollowsOnlyALinkNoOtherUserCouldHavePutAtItsName) {
         EXPECT_TRUE(fs::is_symlink(name));
         EXPECT_EQ(readFile(target), c.followed ? bytesOf(sampleTable()) : patternBytes(400, 7));
         EXPECT_EQ(fs::exists(leftover), !c.followed);
-        EXPECT_EQ(folderContents(shared), std::vector<std::string>{"highscores.dat"});
+        EXPECT_EQ(folderContents(linkFolder), std::vector<std::string>{"highscores.dat"});
     }
 }
 
