@@ -202,7 +202,7 @@ helpers() {
     local folder cmdline
     folder="$(windows_path "$1")\\"
     for cmdline in /proc/[0-9]*/cmdline; do
-        [[ $(tr '\0' ' ' <"$cmdline" 2>/dev/null) == *"$folder"*"python3.dll,HelperSleep"* ]] &&
+        [[ $(tr '\0' ' ' 2>/dev/null <"$cmdline") == *"$folder"*"python3.dll,HelperSleep"* ]] &&
             basename "$(dirname "$cmdline")"
     done
 }
