@@ -4,7 +4,9 @@
 // systems keep each promise below the same way: what the child tells the game comes over one
 // channel and nothing else, so a child that ends before it has said all it had to say has said
 // nothing, whatever its exit status; the game waits for the child without a time limit and
-// without polling; the child never outlives the game; and nothing the child does ends the game.
+// without polling, and stops when the child's process ends, whatever a process it started holds;
+// the child never outlives the game, and a process it starts is the script's own; and nothing the
+// child does ends the game.
 #pragma once
 
 #include <cstddef>
@@ -39,21 +41,27 @@ std::vector<std::string> processEnvironment();
 
 // A child process, from its start until the game lets it go: the process id on Linux, the
 // process handle on Windows; 0 for none. Between the game and the child runs one channel, a
-// two-way byte stream: the game holds one end (-1 for none), and the child has the other as its
-// standard input (of the game's other files it holds at most its standard output and error). It
-// is a socket pair on Linux and a named pipe of one instance on Windows, made by the game and
-// connected before the child starts, so nobody else can hold an end of it. Whatever the child has
-// to tell the game goes over it; the child's exit status is never read.
+// two-way byte stream: the game holds one end (-1 for none), and the child holds the other where
+// the script's code has no stream of its own, and passes it to no process it starts. The child's
+// standard input is the null device (reading it ends at once); of the game's other files it holds
+// at most its standard output and error. On Linux the channel is a socket pair, made by the game
+// before the child starts, whose end the child finds at descriptor 3 and closes on every program
+// it runs. On Windows it is a named pipe of one instance, of a random name that only the game's
+// user may open, which the child opens by the name the game gives it in its environment; the game
+// takes it only from the child it started (the client's process id), as `connected` then says.
+// Whatever the child has to tell the game goes over it; the child's exit status is never read.
 struct ChildProcess {
     std::intptr_t id = 0;
     std::intptr_t channel = -1;
+    bool connected = false;
 };
 // Starts this same program again with the given arguments and exactly the given environment,
 // working in the given folder (as osExecutableFolder gives it), with no window, and returns at
 // once. A folder that is not absolute fails: it would be taken from the working folder. A child
 // that could not start has id 0. The child never outlives this process: on Linux it ends with the
 // thread that started it, so the game starts it from its main thread; on Windows it runs in a job
-// that ends it when the game's process ends.
+// that ends it when the game's process ends. A process that the child starts is not tied so: the
+// game never ends it.
 ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment,
                               const std::string& folder);
@@ -61,8 +69,10 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
 // and never ends the game, also when the child has ended.
 bool sendToChild(ChildProcess& child, char value);
 // Reads what the child sends into the buffer until it holds `size` bytes, waiting for as long as
-// the child keeps its end open, with no time limit and without looking in between. Returns how
-// many bytes came: fewer than asked when the child ended, or closed its end, first.
+// the child's process runs and keeps its end open, with no time limit and without looking in
+// between; what a process the child started still holds does not keep it waiting. Returns how
+// many bytes came: fewer than asked when the child ended, or closed its end, first. (On a Linux
+// kernel older than 5.3, which has no pidfd to wait on, the channel's end alone stops the wait.)
 std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size);
 // Lets a child go that has nothing more to tell: the game closes its end of the channel and goes
 // on at once while the child ends on its own, still tied to the game. No finished child is left
@@ -80,13 +90,13 @@ void endChild(ChildProcess& child);
 
 // In the child: ties this process's life to the game that started it, before anything else runs:
 // from here on it ends when the game does, and it ends here at once when the game has already
-// gone. Returns false when this process was not started by startThisProgram: on Linux its
-// channel was not made by its parent; on Windows it runs in no job, or its standard input is no
-// pipe.
+// gone. Takes up the channel, which no program this process starts gets. Returns false when this
+// process was not started by startThisProgram: on Linux its descriptor 3 is no channel made by
+// its parent; on Windows it runs in no job, or the channel it is named cannot be opened.
 bool tieToGame();
 // In the child: the next byte the game sends, waited for as long as the game runs; -1 when the
 // game closed the channel or has ended.
 int receiveFromGame();
 // In the child: sends the bytes to the game, all of them; false when they could not all go (the
-// game closed the channel, or this process closed its standard input).
+// game closed the channel, or the script closed the channel's descriptor).
 bool sendToGame(const char* data, std::size_t size);

@@ -1,18 +1,21 @@
 // The update script's process on Linux: the versioned libpython3 shared library opened with
-// dlopen, and this program started again with posix_spawn through /proc/self/exe, its channel a
-// socket pair and its life tied to the game's with PR_SET_PDEATHSIG; once it has answered, a
-// thread of the game's collects it.
+// dlopen, and this program started again with posix_spawn through /proc/self/exe, its standard
+// input /dev/null, its channel a socket pair whose end it finds at descriptor 3, and its life tied
+// to the game's with PR_SET_PDEATHSIG; the game waits on the channel and on a pidfd of the
+// process, and once it has answered, a thread of the game's collects it.
 // Platform: Linux (glibc). Links libdl's calls only; the game does not link libpython.
 #include "update/script_process.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +30,10 @@
 extern char** environ;
 
 namespace {
+
+// Where the script's process finds its end of the channel: the first descriptor after the
+// standard ones, which the script's code has as no stream of its own.
+constexpr int channelDescriptor = 3;
 
 void* library = nullptr;
 int libraryMinorVersion = 0;
@@ -207,17 +214,26 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
 
     // A socket pair rather than a pipe: a send to a child that has ended then fails instead of
     // raising SIGPIPE, and the child learns from its end which process made the pair, the game.
+    // The child's end is moved above the number it takes in the child, so that the move below
+    // always makes a new descriptor there, one the child inherits.
     int channel[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0)
         return {};
+    int childEnd = fcntl(channel[1], F_DUPFD_CLOEXEC, channelDescriptor + 1);
+    close(channel[1]);
+    if (childEnd < 0) {
+        close(channel[0]);
+        return {};
+    }
 
-    // In the game's folder, reading only the channel, holding none of the game's files or
-    // connections (the display's, the GL driver's), with every signal at its default and none
-    // blocked.
+    // In the game's folder, its standard input /dev/null and the channel at its own number,
+    // holding none of the game's other files or connections (the display's, the GL driver's) but
+    // standard output and error, with every signal at its default and none blocked.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, channel[1], 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, channelDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, channelDescriptor + 1);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -234,13 +250,13 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
         posix_spawn(&child, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    close(channel[1]);
+    close(childEnd);
     if (error != 0) {
         close(channel[0]);
         restoreChildSignal();
         return {};
     }
-    return {child, channel[0]};
+    return {child, channel[0], true};
 }
 
 // Nothing in the channel but the game's word and the child's answer: the child's standard output
@@ -250,17 +266,50 @@ bool sendToChild(ChildProcess& child, char value) {
            send(static_cast<int>(child.channel), &value, 1, MSG_NOSIGNAL) == 1;
 }
 
+namespace {
+
+// A descriptor that becomes readable when the process has ended, or -1 where the system makes
+// none (kernels before 5.3). The child is collected only once the game lets it go, so its id
+// still names it here, ended or not.
+int processWatch(pid_t id) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, id, 0));
+#else
+    (void)id;
+    return -1;
+#endif
+}
+
+} // namespace
+
 std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size) {
+    int channel = static_cast<int>(child.channel);
+    int watch = channel >= 0 && child.id != 0 ? processWatch(static_cast<pid_t>(child.id)) : -1;
+    // Blocks until the bytes come, the child's end closes or the child's process ends, whatever
+    // a process it started still holds: no time limit, and nothing is looked at while the child
+    // runs. What the child sent before it ended is still taken. Without a watch on the process,
+    // the channel's end alone stops the wait: the child's end is closed when a program is run,
+    // so only a process that the script forks without running another program can hold it.
+    bool ended = false;
     std::size_t received = 0;
-    // Blocks until the bytes come or the child's end closes: no time limit, and nothing is looked
-    // at while the child runs.
-    while (child.channel >= 0 && received < size) {
-        ssize_t got = recv(static_cast<int>(child.channel), buffer + received, size - received, 0);
+    while (channel >= 0 && received < size) {
+        if (watch >= 0 && !ended) {
+            pollfd waits[2] = {{channel, POLLIN, 0}, {watch, POLLIN, 0}};
+            if (poll(waits, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            ended = waits[0].revents == 0 && waits[1].revents != 0;
+        }
+        ssize_t got = recv(channel, buffer + received, size - received, ended ? MSG_DONTWAIT : 0);
         if (got > 0)
             received += static_cast<std::size_t>(got);
         else if (got == 0 || errno != EINTR)
             break;
     }
+    if (watch >= 0)
+        close(watch);
     return received;
 }
 
@@ -316,17 +365,21 @@ bool tieToGame() {
     // The channel's other end was made by the game.
     struct ucred game {};
     socklen_t size = sizeof game;
-    if (getsockopt(0, SOL_SOCKET, SO_PEERCRED, &game, &size) != 0 || game.pid <= 0)
+    if (getsockopt(channelDescriptor, SOL_SOCKET, SO_PEERCRED, &game, &size) != 0 || game.pid <= 0)
+        return false;
+    // No program this process runs, nor any the script starts, gets the channel.
+    if (fcntl(channelDescriptor, F_SETFD, FD_CLOEXEC) != 0)
         return false;
     // Killed when the game's thread that started this process ends: the game's main thread, so
     // the game's end. A game that ended before this line left this process to another parent.
+    // A process that this one starts is not tied so: the signal is not inherited.
     return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == game.pid;
 }
 
 bool sendToGame(const char* data, std::size_t size) {
     std::size_t sent = 0;
     while (sent < size) {
-        ssize_t got = send(0, data + sent, size - sent, MSG_NOSIGNAL);
+        ssize_t got = send(channelDescriptor, data + sent, size - sent, MSG_NOSIGNAL);
         if (got > 0)
             sent += static_cast<std::size_t>(got);
         else if (got == 0 || errno != EINTR)
@@ -338,7 +391,7 @@ bool sendToGame(const char* data, std::size_t size) {
 int receiveFromGame() {
     char value = 0;
     ssize_t received;
-    while ((received = read(0, &value, 1)) < 0 && errno == EINTR) {
+    while ((received = read(channelDescriptor, &value, 1)) < 0 && errno == EINTR) {
     }
     return received == 1 ? static_cast<unsigned char>(value) : -1;
 }

@@ -1,19 +1,23 @@
 // The update script's process on Windows: python3.dll (the stable-ABI runtime) loaded with
 // LoadLibrary from the game's folder, or else from the folder of an installed Python 3 as the
 // registry lists it, and this program started again with CreateProcess, hidden, in a job that
-// ends it with the game, its channel a named pipe both ways as its standard input. Arguments and
-// environment entries cross script_process.h in UTF-8; the game's folder comes in the ANSI code
-// page, as the OS interface gives it.
-// Platform: Windows (cross-built with mingw-w64). Links kernel32, advapi32 and shell32.
+// ends it with the game, its standard input the null device and its channel a named pipe both
+// ways that it opens itself by a name the game gives it. Arguments and environment entries cross
+// script_process.h in UTF-8; the game's folder comes in the ANSI code page, as the OS interface
+// gives it.
+// Platform: Windows (cross-built with mingw-w64). Links kernel32, advapi32, bcrypt and shell32.
 #include <windows.h>
 
+#include <bcrypt.h>
 #include <shellapi.h>
 
 #include "os/executable_path.h"
 #include "update/script_process.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cwctype>
+#include <memory>
 
 namespace {
 
@@ -201,28 +205,83 @@ std::vector<std::string> processEnvironment() {
 
 namespace {
 
-// The channel to a child: a named pipe both ways, byte by byte, of a name of this process's own,
-// with room for one instance, made here (never one that someone else made first) and opened at
-// once for the child's end, which alone can be inherited. Nobody else can then open either end.
-bool makeChannel(HANDLE& gameEnd, HANDLE& childEnd) {
-    static unsigned made = 0;
-    std::wstring name = L"\\\\.\\pipe\\brinx-update-script-" +
-                        std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(++made);
-    gameEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
-                                   PIPE_REJECT_REMOTE_CLIENTS,
-                               1, 64, 64, 0, nullptr);
-    if (gameEnd == INVALID_HANDLE_VALUE)
-        return false;
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    childEnd = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherited, OPEN_EXISTING,
-                           0, nullptr);
-    if (childEnd == INVALID_HANDLE_VALUE) {
-        CloseHandle(gameEnd);
-        return false;
+// The variable of the child's environment that names its channel; one of that name in the game's
+// own environment is not passed on.
+const wchar_t channelVariable[] = L"BRINX_UPDATE_CHANNEL";
+
+// The child's end of the channel, which it opens in tieToGame; never inherited.
+HANDLE gameChannel = INVALID_HANDLE_VALUE;
+
+// A name of 128 random bits from the system's generator, so that no other process can know it
+// before the child is told; empty when the generator fails.
+std::wstring randomPipeName() {
+    unsigned char bits[16];
+    if (!BCRYPT_SUCCESS(
+            BCryptGenRandom(nullptr, bits, sizeof bits, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return {};
+    std::wstring name = L"\\\\.\\pipe\\brinx-update-";
+    const wchar_t digits[] = L"0123456789abcdef";
+    for (unsigned char bit : bits) {
+        name += digits[bit >> 4];
+        name += digits[bit & 15];
     }
-    return true;
+    return name;
+}
+
+// An access list that admits the user this process runs as, and nobody else, to all of an
+// object: built into `buffer`, which must outlive the descriptor. False when it cannot be made.
+bool userOnlyDescriptor(SECURITY_DESCRIPTOR& descriptor, std::vector<unsigned char>& buffer) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    if (!known)
+        return false;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    buffer.assign(aclSize + GetLengthSid(sid), 0);
+    auto* acl = reinterpret_cast<ACL*>(buffer.data());
+    PSID owner = buffer.data() + aclSize;
+    return CopySid(GetLengthSid(sid), owner, sid) && InitializeAcl(acl, aclSize, ACL_REVISION) &&
+           AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, owner) &&
+           InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           SetSecurityDescriptorOwner(&descriptor, owner, FALSE) &&
+           SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+}
+
+// The game's end of the channel to a child: a named pipe both ways, byte by byte, of a name
+// nobody can guess, that only this user may open, made here (never one that someone else made
+// first), with room for one instance, not inherited, for the child to open by that name. Its
+// waits are overlapped, so that the game can wait on the child's process as well.
+HANDLE makeChannel(std::wstring& name) {
+    name = randomPipeName();
+    SECURITY_DESCRIPTOR descriptor;
+    std::vector<unsigned char> buffer;
+    if (name.empty() || !userOnlyDescriptor(descriptor, buffer))
+        return INVALID_HANDLE_VALUE;
+    SECURITY_ATTRIBUTES security{sizeof security, &descriptor, FALSE};
+    return CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0,
+        &security);
+}
+
+// The null device, for the child's standard input: reading it ends at once.
+HANDLE openNullDevice() {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    return CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+bool isChannelVariable(const std::string& entry) {
+    std::string prefix = entry.substr(0, sizeof channelVariable / sizeof(wchar_t));
+    for (char& c : prefix)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return prefix == "BRINX_UPDATE_CHANNEL=";
 }
 
 } // namespace
@@ -234,7 +293,10 @@ HANDLE scriptJob() {
     static HANDLE job = [] {
         HANDLE made = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        // A process that the script starts is not in the job: it is the script's own, and does
+        // not end with the game.
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
         if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
                                              sizeof limits)) {
             CloseHandle(made);
@@ -256,29 +318,34 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
     std::wstring commandLine = quoted(program);
     for (const std::string& argument : arguments)
         commandLine += L" " + quoted(widen(argument, CP_UTF8));
+    std::wstring channelName;
+    HANDLE gameEnd = makeChannel(channelName);
+    if (gameEnd == INVALID_HANDLE_VALUE)
+        return {};
     std::wstring block;
     for (const std::string& entry : environment)
-        block += widen(entry, CP_UTF8) + L'\0';
+        if (!isChannelVariable(entry))
+            block += widen(entry, CP_UTF8) + L'\0';
+    block += std::wstring(channelVariable) + L"=" + channelName + L'\0';
     block += L'\0';
     std::wstring workFolder = widen(folder, CP_ACP);
 
-    // The channel, which the child inherits as its standard input, and that handle alone.
-    HANDLE gameEnd = INVALID_HANDLE_VALUE, childEnd = INVALID_HANDLE_VALUE;
-    if (!makeChannel(gameEnd, childEnd))
-        return {};
+    // The null device is the child's standard input, and the only handle it inherits.
+    HANDLE nullDevice = openNullDevice();
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> attributeBuffer(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBuffer.data());
-    bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+    bool listed = nullDevice != INVALID_HANDLE_VALUE &&
+                  InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
                   UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                            &childEnd, sizeof childEnd, nullptr, nullptr);
+                                            &nullDevice, sizeof nullDevice, nullptr, nullptr);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.StartupInfo.wShowWindow = SW_HIDE;
-    startup.StartupInfo.hStdInput = childEnd;
+    startup.StartupInfo.hStdInput = nullDevice;
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that nothing of it runs untied to the game.
@@ -289,7 +356,8 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
                                  block.data(), workFolder.c_str(), &startup.StartupInfo, &process);
     if (listed)
         DeleteProcThreadAttributeList(attributes);
-    CloseHandle(childEnd);
+    if (nullDevice != INVALID_HANDLE_VALUE)
+        CloseHandle(nullDevice);
     if (!started) {
         CloseHandle(gameEnd);
         return {};
@@ -307,24 +375,116 @@ ChildProcess startThisProgram(const std::vector<std::string>& arguments,
     return child;
 }
 
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Event = std::unique_ptr<void, HandleCloser>;
+
+// Starts an overlapped operation on the game's end of the channel (connecting, reading or
+// writing, as `start` does it with the OVERLAPPED it is given) and waits until it is over or the
+// child's process has ended, whichever comes first; an operation still waiting then is cancelled.
+// Returns the operation's error, ERROR_SUCCESS when it succeeded, with the bytes it moved in
+// `moved`; `ended` is set when the process's end stopped the wait.
+template <typename Start>
+DWORD overlapped(HANDLE channel, HANDLE process, Start start, DWORD& moved, bool& ended) {
+    moved = 0;
+    OVERLAPPED operation{};
+    Event event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event)
+        return GetLastError();
+    operation.hEvent = event.get();
+    if (!start(&operation)) {
+        DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING)
+            return error;
+        // The operation comes first: when both are over, what it moved is taken.
+        HANDLE waits[] = {event.get(), process};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+            ended = true;
+            CancelIoEx(channel, &operation);
+        }
+    }
+    return GetOverlappedResult(channel, &operation, &moved, TRUE) ? ERROR_SUCCESS : GetLastError();
+}
+
+// Waits until the child has opened its end of the channel, or its process has ended. True when
+// the process connected is the child itself; anyone else is cut off, and the channel is closed.
+bool acceptChild(ChildProcess& child) {
+    auto channel = reinterpret_cast<HANDLE>(child.channel);
+    auto process = reinterpret_cast<HANDLE>(child.id);
+    if (child.connected)
+        return true;
+    if (child.channel == -1 || child.id == 0)
+        return false;
+    DWORD moved = 0;
+    bool ended = false;
+    DWORD error = overlapped(
+        channel, process,
+        [&](OVERLAPPED* operation) { return ConnectNamedPipe(channel, operation) != FALSE; }, moved,
+        ended);
+    // Connected before the call, and perhaps gone again since, which leaves what it sent.
+    bool connected =
+        error == ERROR_SUCCESS || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
+    ULONG client = 0;
+    child.connected = connected && GetNamedPipeClientProcessId(channel, &client) &&
+                      client == GetProcessId(process);
+    if (child.connected)
+        return true;
+    if (connected)
+        DisconnectNamedPipe(channel);
+    CloseHandle(channel);
+    child.channel = -1;
+    return false;
+}
+
+} // namespace
+
 bool sendToChild(ChildProcess& child, char value) {
+    if (!acceptChild(child))
+        return false;
+    auto channel = reinterpret_cast<HANDLE>(child.channel);
     DWORD written = 0;
-    return child.channel != -1 &&
-           WriteFile(reinterpret_cast<HANDLE>(child.channel), &value, 1, &written, nullptr) &&
-           written == 1;
+    bool ended = false;
+    DWORD error = overlapped(
+        channel, reinterpret_cast<HANDLE>(child.id),
+        [&](OVERLAPPED* operation) {
+            return WriteFile(channel, &value, 1, nullptr, operation) != FALSE;
+        },
+        written, ended);
+    return error == ERROR_SUCCESS && written == 1;
 }
 
 std::size_t receiveFromChild(ChildProcess& child, char* buffer, std::size_t size) {
+    if (!acceptChild(child))
+        return 0;
+    auto channel = reinterpret_cast<HANDLE>(child.channel);
+    auto process = reinterpret_cast<HANDLE>(child.id);
+    // Waits until the bytes come, the child's end closes (the pipe then breaks) or the child's
+    // process ends: no time limit, and nothing is looked at while the child runs. What the child
+    // sent before it ended is still taken.
     std::size_t received = 0;
-    // Blocks until the bytes come or the child's end closes (the pipe then breaks): no time
-    // limit, and nothing is looked at while the child runs.
-    while (child.channel != -1 && received < size) {
-        DWORD got = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(child.channel), buffer + received,
-                      static_cast<DWORD>(size - received), &got, nullptr) ||
-            got == 0)
+    bool ended = false;
+    while (received < size) {
+        DWORD available = 0;
+        if (ended &&
+            (!PeekNamedPipe(channel, nullptr, 0, nullptr, &available, nullptr) || available == 0))
             break;
+        bool endedBefore = ended;
+        DWORD got = 0;
+        overlapped(
+            channel, process,
+            [&](OVERLAPPED* operation) {
+                return ReadFile(channel, buffer + received, static_cast<DWORD>(size - received),
+                                nullptr, operation) != FALSE;
+            },
+            got, ended);
         received += got;
+        // Nothing came: the pipe broke, or the process's end has just stopped the wait, and what
+        // it left in the pipe is taken next.
+        if (got == 0 && (endedBefore || !ended))
+            break;
     }
     return received;
 }
@@ -349,29 +509,35 @@ void endChild(ChildProcess& child) {
 }
 
 bool tieToGame() {
-    // The game made this process in its job, which ends it when the game's process ends, with
-    // the channel, a pipe, as its standard input. (Asked of the job itself, Wine gives no limits.)
+    // The game made this process in its job, which ends it when the game's process ends, and
+    // named the channel it made for it. (Asked of the job itself, Wine gives no limits.) The end
+    // opened here is inherited by nobody.
     BOOL inJob = FALSE;
-    return IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) && inJob &&
-           GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_PIPE;
+    wchar_t name[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(channelVariable, name, MAX_PATH);
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &inJob) || !inJob || length == 0 ||
+        length >= MAX_PATH)
+        return false;
+    gameChannel = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    return gameChannel != INVALID_HANDLE_VALUE;
 }
 
 int receiveFromGame() {
     unsigned char value = 0;
     DWORD received = 0;
-    HANDLE channel = GetStdHandle(STD_INPUT_HANDLE);
-    if (channel == nullptr || channel == INVALID_HANDLE_VALUE ||
-        !ReadFile(channel, &value, 1, &received, nullptr) || received != 1)
+    if (gameChannel == INVALID_HANDLE_VALUE ||
+        !ReadFile(gameChannel, &value, 1, &received, nullptr) || received != 1)
         return -1;
     return value;
 }
 
 bool sendToGame(const char* data, std::size_t size) {
-    HANDLE channel = GetStdHandle(STD_INPUT_HANDLE);
     std::size_t sent = 0;
-    while (channel != nullptr && channel != INVALID_HANDLE_VALUE && sent < size) {
+    while (gameChannel != INVALID_HANDLE_VALUE && sent < size) {
         DWORD written = 0;
-        if (!WriteFile(channel, data + sent, static_cast<DWORD>(size - sent), &written, nullptr) ||
+        if (!WriteFile(gameChannel, data + sent, static_cast<DWORD>(size - sent), &written,
+                       nullptr) ||
             written == 0)
             return false;
         sent += written;

@@ -193,4 +193,43 @@ registered_run newer
 check "the newest Python of the user's that has a runtime runs the script" \
     no 1 "${run[@]}" "$required" "$over"
 
+# The script's process, case by case from the table that the Linux test of the real game shares:
+# the stand-in runtime does what each case's name says. A helper that a case's script starts holds
+# every handle its process could pass on; it still runs once the probe has ended, since it is the
+# script's own, and is ended here.
+# helpers FOLDER: the process ids of the helpers started from a python3.dll under FOLDER.
+helpers() {
+    local folder cmdline
+    folder="$(windows_path "$1")\\"
+    for cmdline in /proc/[0-9]*/cmdline; do
+        [[ $(tr '\0' ' ' 2>/dev/null <"$cmdline") == *"$folder"*"python3.dll,HelperSleep"* ]] &&
+            basename "$(dirname "$cmdline")"
+    done
+}
+end_helpers() {
+    local pids
+    mapfile -t pids < <(helpers "$1")
+    [ ${#pids[@]} = 0 ] || kill "${pids[@]}" 2>/dev/null
+}
+trap 'end_helpers "$root"; rm -rf "$root"' EXIT
+
+declare -A outcome_lines=(
+    [field]="$stopped"
+    [missing]="$missing"
+    [required]="$stopped"$'\n'"$required"
+)
+while IFS=$'\t' read -r name outcome _; do
+    [[ -z $name || $name == \#* ]] && continue
+    mapfile -t shown <<<"${outcome_lines[$outcome]}"
+    check "the script's process: $name" yes "$name" "$home" "$started" "$imported" "$called" \
+        "${shown[@]}" "$over"
+    if [[ $name == helper-* ]]; then
+        [ -n "$(helpers "$case/game")" ] || {
+            echo "FAIL: the script's process: $name: the helper did not outlive the probe"
+            failures=$((failures + 1))
+        }
+        end_helpers "$case/game"
+    fi
+done <"$(dirname "${BASH_SOURCE[0]}")/../update/script_process_cases.tsv"
+
 [ "$failures" = 0 ]

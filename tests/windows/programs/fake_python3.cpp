@@ -16,7 +16,12 @@
 // first checkpy3.py along the search path; its first word says what checkVersion does: a number
 // is its answer, "raise" raises, "crash" ends the process with an access violation, as a crash
 // in an extension module would, "exit<N>" ends the process with status N without returning, as
-// os._exit(N) does, "nofunction" means the module has no checkVersion.
+// os._exit(N) does, "nofunction" means the module has no checkVersion. The cases of the table
+// tests/update/script_process_cases.tsv are words too: "stdin" reads a byte of standard input and
+// answers 1 when one came, else 2; "helper-exit" starts a helper and ends the process with status
+// 80; "helper-one" starts a helper and answers 1. A helper is rundll32 running this library's
+// HelperSleep for an hour, started with every inheritable handle of the process, as os.system
+// starts a program; the test ends it.
 #include <windows.h>
 
 #include <algorithm>
@@ -296,6 +301,46 @@ PYTHON_EXPORT int PyTuple_SetItem(PyObject* tuple, std::intptr_t index, PyObject
     return 0;
 }
 
+// ---- What a script does with its process ------------------------------------------------------
+
+namespace {
+
+// Starts the helper, holding whatever the process has that can be inherited.
+void startHelper() {
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    std::string commandLine = "\"" + std::string(system) + "\\rundll32.exe\" \"" + ownFolder() +
+                              "\\python3.dll\",HelperSleep";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        log("the helper could not start");
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+// What a read of a byte of standard input answers: 1 when a byte came, 2 when none did.
+long readStandardInput() {
+    char byte = 0;
+    DWORD read = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    return input && input != INVALID_HANDLE_VALUE && ReadFile(input, &byte, 1, &read, nullptr) &&
+                   read == 1
+               ? 1
+               : 2;
+}
+
+} // namespace
+
+// The helper's work, run by rundll32: nothing, for an hour.
+PYTHON_EXPORT void CALLBACK HelperSleep(HWND, HINSTANCE, LPSTR, int) {
+    Sleep(3600 * 1000);
+}
+
 PYTHON_EXPORT PyObject* PyObject_CallObject(PyObject* function, PyObject* arguments) {
     PyObject** items = arguments->items;
     bool expected = items[0] && items[1] && items[0]->text == "brinx" && items[1]->text == "1.0";
@@ -306,8 +351,14 @@ PYTHON_EXPORT PyObject* PyObject_CallObject(PyObject* function, PyObject* argume
         RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     if (function->text.rfind("exit", 0) == 0)
         ExitProcess(static_cast<UINT>(std::atoi(function->text.c_str() + 4)));
+    if (function->text.rfind("helper-", 0) == 0)
+        startHelper();
+    if (function->text == "helper-exit")
+        ExitProcess(80);
     PyObject* result = make(Kind::Number);
-    result->number = std::atol(function->text.c_str());
+    result->number = function->text == "stdin"        ? readStandardInput()
+                     : function->text == "helper-one" ? 1
+                                                      : std::atol(function->text.c_str());
     return result;
 }
 
