@@ -24,7 +24,7 @@ step() {
 install_missing_packages
 mkdir -p "$BRINX_ROOT/build"
 : >"$LOG"
-step "Configuring the build in build/" configure_brinx_in build
+step "Configuring the build in build/" configure_brinx_in build -DBRINX_PROGRAMS_ONLY=ON
 step "Building the game and Tallyvex" \
     cmake --build "$BRINX_ROOT/build" --target brinx tallyvex -j "$(nproc)"
 echo "Starting build/brinx"
