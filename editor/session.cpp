@@ -171,14 +171,15 @@ int saveAndEnd(const std::string& filename) {
 }
 
 const char* const usageText =
-    "Usage: tallyvex [--] [FILE]\n"
+    "Usage: tallyvex [FILE]\n"
+    "       tallyvex --help | --version\n"
     "Lists the ten entries of a Brinx high-score file and removes one entry or changes\n"
     "one entry's user name, score or lives, then writes the whole table back.\n"
-    "With no FILE, or more than one, it asks for the file name.\n"
+    "A single argument other than the options below is the file's name; with none, or\n"
+    "more than one, it asks for the name (a file called --help is given as ./--help).\n"
     "\n"
-    "  --         take the next argument as FILE, even one that starts with -\n"
-    "  --help     print this help and end\n"
-    "  --version  print the version and end\n";
+    "  -h, --help  print this help and end\n"
+    "  --version   print the version and end\n";
 
 // Prints the help or the version; the exit status is 1 when it could not be written whole.
 int printInformation(const char* text) {
@@ -210,18 +211,17 @@ int runTallyvex(int argc, char* argv[], std::istream& in, std::FILE* out) {
     input = &in;
     output = out;
     table = ScoreTable{};
-    // --help and --version alone print and end; "--" makes the one argument behind it the file
-    // name, so a file called "--help" can be edited too.
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    // --help (-h) and --version alone print and end. Any other single argument is the file's
+    // name, so a file called "--help" is edited as "./--help"; any other count asks for it.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         return printInformation(usageText);
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         return printInformation("tallyvex " TALLYVEX_VERSION "\n");
     }
-    int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
     std::string filename;
-    if (argc == first + 1) {
-        filename = argv[first];
+    if (argc == 2) {
+        filename = argv[1];
     } else {
         std::fputs("Enter the filename: ", output);
         if (!readWord(filename)) {

@@ -1,31 +1,31 @@
-// The game's command line, and its help, version and usage-error texts; see information.h.
+// The game's command line, and its help, version and ignored-argument texts; see information.h.
 #include "program/information.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // What the command line asks for.
 enum class CommandLineRequest {
-    play,             // no argument: play in the folder the game starts in
+    play,             // nothing the game knows: play in the folder the game starts in
     playInDataFolder, // --data-folder: play in the game's own data folder
     help,             // --help or -h: show the help and end
     version,          // --version: show the version and end
-    usageError,       // an argument the game does not know: show the usage error and end
 };
 
 struct CommandLine {
     CommandLineRequest request = CommandLineRequest::play;
-    std::string unknownArgument; // the first argument not understood, for usageError
+    std::vector<std::string> ignored; // the arguments the game does not know, in their order
 };
 
 const char* const usageLines = "Usage: brinx [--data-folder]\n"
                                "       brinx --help | --version\n";
 
-// Reads the arguments after the program's name. Any argument the game does not know makes the
-// whole line a usage error, whatever else it holds; otherwise --help wins over --version, and
-// both over --data-folder.
+// Reads the arguments after the program's name. --help wins over --version, and both over
+// --data-folder; every other argument is set aside, wherever it stands.
 CommandLine readCommandLine(int argc, const char* const* argv) {
+    CommandLine commandLine;
     bool help = false, version = false, dataFolder = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -36,13 +36,15 @@ CommandLine readCommandLine(int argc, const char* const* argv) {
         else if (std::strcmp(argument, "--data-folder") == 0)
             dataFolder = true;
         else
-            return {CommandLineRequest::usageError, argument};
+            commandLine.ignored.push_back(argument);
     }
     if (help)
-        return {CommandLineRequest::help, ""};
-    if (version)
-        return {CommandLineRequest::version, ""};
-    return {dataFolder ? CommandLineRequest::playInDataFolder : CommandLineRequest::play, ""};
+        commandLine.request = CommandLineRequest::help;
+    else if (version)
+        commandLine.request = CommandLineRequest::version;
+    else if (dataFolder)
+        commandLine.request = CommandLineRequest::playInDataFolder;
+    return commandLine;
 }
 
 // The help, ending in a line end. `dataFolder` says where --data-folder keeps the game's files on
@@ -61,7 +63,7 @@ std::string helpText(const char* dataFolder) {
            "\n"
            "The arrow keys steer, Escape shows the high scores; closing the window ends the\n"
            "game. The first start in a folder asks whether to check for updates. Any other\n"
-           "argument is refused with the usage and exit status 2.\n";
+           "argument, such as a file passed by a launcher, is ignored.\n";
 }
 
 // The version line, ending in a line end.
@@ -69,13 +71,13 @@ std::string versionText() {
     return "brinx " BRINX_VERSION "\n";
 }
 
-// The usage error for an argument the game does not know: what was wrong, the usage and where to
-// read more, ending in a line end.
-std::string usageErrorText(const std::string& argument) {
-    std::string what =
-        !argument.empty() && argument[0] == '-' ? "unknown option" : "unexpected argument";
-    return "brinx: " + what + " '" + argument + "'\n" + usageLines +
-           "Try 'brinx --help' for more information.\n";
+// The one line that names the ignored arguments, each in quotes, ending in a line end.
+std::string ignoredText(const std::vector<std::string>& ignored) {
+    std::string text =
+        ignored.size() == 1 ? "brinx: argument ignored:" : "brinx: arguments ignored:";
+    for (const std::string& argument : ignored)
+        text += " '" + argument + "'";
+    return text + "\n";
 }
 
 } // namespace
@@ -83,6 +85,8 @@ std::string usageErrorText(const std::string& argument) {
 bool answerCommandLine(int argc, const char* const* argv, const char* dataFolder,
                        const TextShown& shown, int& status, bool& inDataFolder) {
     CommandLine commandLine = readCommandLine(argc, argv);
+    if (!commandLine.ignored.empty() && shown.ignored)
+        shown.ignored(ignoredText(commandLine.ignored));
     inDataFolder = commandLine.request == CommandLineRequest::playInDataFolder;
     switch (commandLine.request) {
     case CommandLineRequest::help:
@@ -90,10 +94,6 @@ bool answerCommandLine(int argc, const char* const* argv, const char* dataFolder
         return true;
     case CommandLineRequest::version:
         status = shown.information(versionText());
-        return true;
-    case CommandLineRequest::usageError:
-        shown.usageError(usageErrorText(commandLine.unknownArgument));
-        status = usageErrorStatus;
         return true;
     case CommandLineRequest::play:
     case CommandLineRequest::playInDataFolder:

@@ -5,20 +5,20 @@
 
 #include <string>
 
-// The exit status of a command line the game does not understand.
-constexpr int usageErrorStatus = 2;
-
-// How a system's entry point shows the texts a command line asks for, where whoever started the
-// game sees them: the help or the version, giving the exit status (1 when it could not be shown
-// whole), and a usage error.
+// How a system's entry point shows what a command line calls for, where whoever started the game
+// sees it: the help or the version, giving the exit status (1 when it could not be shown whole),
+// and the note that names the arguments the game ignored; `ignored` is null on a system that
+// shows no such note.
 struct TextShown {
     int (*information)(const std::string& text);
-    void (*usageError)(const std::string& text);
+    void (*ignored)(const std::string& text);
 };
 
-// Answers a command line that asks for a text (--help, --version, an argument the game does not
-// know): shows it and gives the exit status to end with. Returns false, with nothing shown, when
-// the line asks to play; `inDataFolder` then tells whether in the game's own data folder.
-// `dataFolder` says where that folder is on this system, for the help.
+// Reads the command line. The game knows --help (-h), --version and --data-folder; any other
+// argument (a file a launcher passes, or one dropped on the program) is ignored, and named in one
+// note line. A line that asks for a text (--help, --version) shows it and gives the exit status
+// to end with, returning true. Returns false when the line asks to play; `inDataFolder` then
+// tells whether in the game's own data folder. `dataFolder` says where that folder is on this
+// system, for the help.
 bool answerCommandLine(int argc, const char* const* argv, const char* dataFolder,
                        const TextShown& shown, int& status, bool& inDataFolder);

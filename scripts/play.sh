@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Brinx. It builds only what the game needs: the game, its update
-# script beside it, and Tallyvex; the tests, the Windows programs and the packages are left to
-# scripts/test.sh and `cmake --build build`, which build on the same folder, configured the same
-# way. The build says one line a step; its own output goes to build/play.log, whose end is shown
+# Sets up, builds and starts Brinx. It sets up and builds only what the game needs: the game, its
+# update script beside it, and Tallyvex; the tests, the Windows programs and the packages, and the
+# tools they need, are left to scripts/test.sh and a plain `cmake -S . -B build`, which set up
+# everything again in the same folder and build on what play.sh built. The build says one line a step; its own output goes to build/play.log, whose end is shown
 # when a step fails. The game keeps its files (highscores.dat and the update-check settings) in
 # the build folder, beside the executable.
 set -euo pipefail
@@ -24,7 +24,7 @@ step() {
 install_missing_packages
 mkdir -p "$BRINX_ROOT/build"
 : >"$LOG"
-step "Configuring the build in build/" configure_brinx_in build
+step "Configuring the build in build/" configure_brinx_in build -DBRINX_PROGRAMS_ONLY=ON
 step "Building the game and Tallyvex" \
     cmake --build "$BRINX_ROOT/build" --target brinx tallyvex -j "$(nproc)"
 echo "Starting build/brinx"

@@ -1,9 +1,9 @@
 // The Linux entry point: the whole run is the shared frame loop. Started with --data-folder (as
 // the desktop entry starts it) the game first moves into its own data folder; otherwise it works
 // in the folder it was started in. --help (-h) and --version print the texts every system shares
-// and end at once, before any window or file; any other argument prints the usage on standard
-// error and ends with status 2, as on Windows. The heap is told first to keep the memory the
-// renderer frees each frame.
+// and end at once, before any window or file; any other argument is ignored, named in one line on
+// standard error, and the game starts. The heap is told first to keep the memory the renderer
+// frees each frame.
 #include "backends/sdl/data_folder.h"
 #include "backends/sdl/heap.h"
 #include "os/messages.h"
@@ -28,8 +28,8 @@ int printInformation(const std::string& text) {
     return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
-// Prints the usage error on standard error.
-void printUsageError(const std::string& text) {
+// Prints the note of ignored arguments on standard error.
+void printIgnored(const std::string& text) {
     std::fputs(text.c_str(), stderr);
 }
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         return scriptStatus;
     int status = 0;
     bool inDataFolder = false;
-    if (answerCommandLine(argc, argv, dataFolderPlace, {printInformation, printUsageError}, status,
+    if (answerCommandLine(argc, argv, dataFolderPlace, {printInformation, printIgnored}, status,
                           inDataFolder))
         return status;
     if (inDataFolder) {

@@ -2,7 +2,8 @@
 // --data-folder (as its Start-menu entry starts it) the game first moves into its own data
 // folder, %LOCALAPPDATA%\Brinx; otherwise it works in the folder it was started in. --help (-h)
 // and --version show the texts every system shares and end at once, before any window or file;
-// any other argument shows the usage error the same way and ends with status 2.
+// any other argument (a file dropped on the program, say) is ignored without a word: a note in a
+// box would stand between the player and the game.
 // Platform: Windows, WIN32 subsystem (no console).
 #include <windows.h>
 
@@ -51,11 +52,6 @@ int showInformation(const std::string& text) {
     return showText(text, STD_OUTPUT_HANDLE, MB_ICONINFORMATION) ? 0 : 1;
 }
 
-// The usage error on standard error.
-void showUsageError(const std::string& text) {
-    showText(text, STD_ERROR_HANDLE, MB_ICONERROR);
-}
-
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -66,8 +62,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return scriptStatus;
     int status = 0;
     bool inDataFolder = false;
-    if (answerCommandLine(__argc, __argv, "%LOCALAPPDATA%\\Brinx",
-                          {showInformation, showUsageError}, status, inDataFolder))
+    if (answerCommandLine(__argc, __argv, "%LOCALAPPDATA%\\Brinx", {showInformation, nullptr},
+                          status, inDataFolder))
         return status;
     if (inDataFolder) {
         std::wstring error;

@@ -222,23 +222,24 @@ const Session sessions[] = {
      "Enter the filename: " + mainMenu + "> Quitting...\n",
      0,
      {}},
-    {"DoubleDashMakesTheNextArgumentTheFileName",
+    {"DoubleDashAndANameAreTwoArgumentsAndAskForTheName",
      {"--", "scores.dat"},
-     "3\n",
-     mainMenu + "> Quitting...\n",
-     0,
-     {}},
-    {"AnOptionBehindDoubleDashIsAFileName",
-     {"--", "--help"},
-     "\n",
-     "Could not open file: --help\n",
-     1,
-     {}},
-    {"DoubleDashAloneAsksForTheName",
-     {"--"},
      "scores.dat\n3\n",
      "Enter the filename: " + mainMenu + "> Quitting...\n",
      0,
+     {}},
+    {"AnOptionBesideAnotherArgumentAsksForTheName",
+     {"--help", "scores.dat"},
+     "scores.dat\n3\n",
+     "Enter the filename: " + mainMenu + "> Quitting...\n",
+     0,
+     {}},
+    {"DoubleDashAloneIsTheFileName", {"--"}, "\n", "Could not open file: --\n", 1, {}},
+    {"AnUnknownOptionAloneIsTheFileName",
+     {"--bogus"},
+     "\n",
+     "Could not open file: --bogus\n",
+     1,
      {}},
     {"MissingFileOnTheCommandLineIsNamedWhole",
      {"no such folder/a rather long file name.dat"},
@@ -472,12 +473,14 @@ TEST(TallyvexSave, ATableInAnOverlaysLowerLayerIsSavedAtTheFirstTry) {
     EXPECT_EQ(readFile(file), bytesOf(expected));
 }
 
-// --help and --version print and end at once: nothing is read, and no file of that name opened.
+// --help (or -h) and --version alone print and end at once: nothing is read, and no file of that
+// name opened.
 TEST(TallyvexStart, HelpAndVersionPrintAndEnd) {
     const struct {
         const char* option;
         std::string begins;
-    } cases[] = {{"--help", "Usage: tallyvex [--] [FILE]\n"},
+    } cases[] = {{"--help", "Usage: tallyvex [FILE]\n"},
+                 {"-h", "Usage: tallyvex [FILE]\n"},
                  {"--version", "tallyvex " BRINX_VERSION "\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);

@@ -3,12 +3,12 @@
 # metainfo and the man pages in their standard places, checked by package_checks.sh. It installs
 # under umask 077 and under umask 000: every folder it makes, the prefix included, is 0755, every
 # program 0755 and every other file 0644, and a folder that was there before keeps its mode.
-# Removing the files install_manifest.txt lists, and the game's own folder, as the README says,
-# leaves none of them.
-# Usage: install_test.sh <cmake> <build folder>
+# Removing it as the README says leaves none of its files, nor an empty folder.
+# Usage: install_test.sh <cmake> <build folder> <source folder>
 source "$(dirname "${BASH_SOURCE[0]}")/package_checks.sh"
 CMAKE=$1
 BUILD=$2
+SOURCE=$3
 
 for mask in 077 000; do
     prefix="$WORK/umask-$mask/prefix"
@@ -25,8 +25,12 @@ for mask in 077 000; do
 done
 
 # install_manifest.txt names the files of the last install, the one into the private folder.
-xargs -d '\n' rm -f -- <"$BUILD/install_manifest.txt" && rmdir "$WORK/private/000/libexec/brinx" ||
-    fail "the installed files could not be removed as the README says"
-left=$(find "$WORK/private/000" ! -type d)
-[ -z "$left" ] || fail "files left after removing what install_manifest.txt lists: $left"
-note "removing what install_manifest.txt lists, and libexec/brinx, leaves no file of the install"
+# The README's two commands for ~/.local, run on that folder, leave nothing of it, no empty folder
+# either, where nothing was before.
+removal=$(grep -F -x -A1 "xargs -d '\n' rm -f -- < build/install_manifest.txt" "$SOURCE/README.md" |
+    sed -e "s|build/install_manifest.txt|$BUILD/install_manifest.txt|" -e "s|~/.local|$WORK/private/000|")
+[ "$(wc -l <<<"$removal")" = 2 ] || fail "no commands in the README that remove an install"
+bash -ec "$removal" || fail "the installed files could not be removed as the README says"
+left=$(find "$WORK/private/000" -mindepth 1)
+[ -z "$left" ] || fail "left after removing the install as the README says: $left"
+note "removing the install as the README says leaves nothing in the prefix, no empty folder either"

@@ -33,7 +33,7 @@ skipped() {
     "cmake --build build --target packages") echo "package_reproducible makes the packages" ;;
     "cmake --install build") echo "it installs for every user" ;;
     su\ * | sudo\ *) echo "it needs root" ;;
-    xargs\ *install_manifest.txt | rmdir\ *) echo "install_tree removes an install so" ;;
+    xargs\ *install_manifest.txt | "(cd ~/.local && rmdir "*) echo "install_tree removes an install so" ;;
     wine\ msiexec\ *) echo "windows_installer installs and removes the .msi under Wine" ;;
     *) return 1 ;;
     esac

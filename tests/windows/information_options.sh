@@ -2,10 +2,11 @@
 # brinx.exe --help (or -h) and --version under Wine, on a private Xvfb: with standard output a
 # pipe they print what the Linux program prints (with the data folder Windows uses) and end with
 # status 0; started from cmd.exe they print into its console; started with no console and no
-# standard output, as Explorer starts a program, the same text is shown in a box "Brinx". An
-# argument the game does not know prints the Linux program's usage error on standard error, or
-# shows it in the box, and ends with status 2. The game itself never starts: no window of its
-# own, and no file in the folder it runs in.
+# standard output, as Explorer starts a program, the same text is shown in a box "Brinx". The game
+# itself never starts for them: no window of its own, and no file in the folder it runs in. Any
+# other argument is ignored without a word, as the Linux program ignores it (which names it on
+# standard error): beside --help or --version they answer as alone; otherwise the game starts,
+# also for a file dropped on the program as Explorer starts it.
 # Usage: information_options.sh <wine> <brinx.exe> <Linux brinx> <folder of the Windows test
 #                               programs> <Wine prefix to copy>
 set -uo pipefail
@@ -39,22 +40,24 @@ done
 [ "$(find_window Brinx)" = "" ] || fail "a window \"Brinx\" is open"
 note "--help, -h and --version into a pipe: the Linux program's texts, status 0, no window or file"
 
-# The usage error the Linux program prints on standard error for the same arguments.
-expected_error() { "$BRINX" "$@" 2>&1 >/dev/null; }
-for arguments in --bogus "--data-folder extra"; do
+# Ignored arguments beside the options: the same text and status as alone, and nothing on
+# standard error but Wine's own lines.
+while IFS='|' read -r arguments option; do
     read -ra words <<<"$arguments"
     output=$(cd "$GAME_DIR" && timeout "$LIMIT" "$WINE" "$BRINX_EXE" "${words[@]}" </dev/null \
         2>"$E2E_DIR/stderr")
     status=$?
-    [ "$status" = 2 ] || fail "brinx.exe $arguments ended with status $status, not 2"
-    [ -z "$output" ] || fail "brinx.exe $arguments printed on standard output: $output"
-    [ "$(grep -v '^[0-9a-f]*:\(err\|fixme\|warn\):' "$E2E_DIR/stderr" | tr -d '\r')" = \
-        "$(expected_error "${words[@]}")" ] ||
+    [ "$status" = 0 ] && [ "$(tr -d '\r' <<<"$output")" = "$(expected "$option")" ] ||
+        fail "brinx.exe $arguments ended with status $status, printing: $output"
+    [ -z "$(grep -v '^[0-9a-f]*:\(err\|fixme\|warn\):' "$E2E_DIR/stderr")" ] ||
         fail "brinx.exe $arguments wrote on standard error: $(cat "$E2E_DIR/stderr")"
     no_game_files "$arguments"
-done
+done <<'CASES'
+--help --bogus|--help
+extra --version|--version
+CASES
 [ "$(find_window Brinx)" = "" ] || fail "a window \"Brinx\" is open"
-note "unknown arguments: the Linux program's usage error on standard error, status 2, no window or file"
+note "--help and --version beside other arguments: their text alone, status 0, no window or file"
 
 # From a console: cmd.exe starts the game with no standard handles of its own, and it writes into
 # cmd.exe's console.
@@ -84,16 +87,41 @@ wait "$STARTED" || fail "brinx.exe --help in a box ended with status $?"
 no_game_files "--help in a box"
 note "with no console, brinx.exe --help shows the same text in a box \"Brinx\", and the game does not start"
 
-# The usage error with no console either: the same box, and status 2 once it is answered.
-(cd "$GAME_DIR" && exec "$WINE" start /wait /unix "$BRINX_EXE" --bogus </dev/null >/dev/null 2>&1) &
+# The game started with arguments it does not know, as a launcher or a dropped file starts it:
+# its window and field, nothing on standard error but Wine's own lines, and the end with status 0
+# when the window is closed.
+play_with() {
+    local how=$1
+    WIN=$(wait_for_window Brinx 60) || fail "$how: no window \"Brinx\""
+    focus_window "$WIN"
+    wait_until 30 head_is_grey || fail "$how: no field in the window \"Brinx\""
+    press_until alt+F4 eval '! find_window Brinx >/dev/null' || fail "$how: the window stayed open"
+}
+printf 0 >"$GAME_DIR/check_for_updates.txt"
+while read -r arguments; do
+    read -ra words <<<"$arguments"
+    start_game "$WINE" "$BRINX_EXE" "${words[@]}"
+    play_with "brinx.exe $arguments"
+    wait_for_exit 30 || fail "brinx.exe $arguments did not end with its window"
+    [ "$GAME_STATUS" = 0 ] || fail "brinx.exe $arguments ended with status $GAME_STATUS"
+    [ -z "$(grep -v '^[0-9a-f]*:\(err\|fixme\|warn\):' "$GAME_DIR/stderr.log")" ] ||
+        fail "brinx.exe $arguments wrote on standard error: $(cat "$GAME_DIR/stderr.log")"
+done <<'CASES'
+--bogus
+highscores.dat -x
+CASES
+note "other arguments are ignored without a word: the game plays and ends with status 0"
+
+# A file dropped on the program: Explorer starts it with the file's whole name and no console,
+# here in the game's folder (start's /d: with /unix alone it would work in another folder).
+: >"$E2E_DIR/my scores.dat"
+windows_path() { timeout "$LIMIT" "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+dropped=$(windows_path "$E2E_DIR/my scores.dat")
+folder=$(windows_path "$GAME_DIR")
+(cd "$GAME_DIR" && exec "$WINE" start /wait /d "$folder" /unix "$BRINX_EXE" "$dropped" </dev/null \
+    >/dev/null 2>&1) &
 STARTED=$!
-wait_for_window Brinx 60 >/dev/null || fail "no box \"Brinx\" for --bogus"
-[ "$(box_text)" = "$(expected_error --bogus)" ] ||
-    fail "the box shows: $(diff <(expected_error --bogus) <(box_text))"
-answer_box Brinx Return
-wait_until 30 eval '! kill -0 $STARTED 2>/dev/null' || fail "brinx.exe did not end after its box"
-wait "$STARTED"
-status=$?
-[ "$status" = 2 ] || fail "brinx.exe --bogus in a box ended with status $status, not 2"
-no_game_files "--bogus in a box"
-note "with no console, brinx.exe --bogus shows the usage error in a box \"Brinx\" and ends with status 2"
+play_with "a dropped file"
+wait_until 30 eval '! kill -0 $STARTED 2>/dev/null' || fail "brinx.exe did not end with its window"
+wait "$STARTED" || fail "brinx.exe with a dropped file ended with status $?"
+note "a file dropped on brinx.exe: the game plays, with no box, and ends with its window"
