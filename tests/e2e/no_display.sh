@@ -9,8 +9,8 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/brinx-nodisplay.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 printf 0 >"$dir/check_for_updates.txt"
 
-(cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-    within 30 "$BRINX" </dev/null >"$dir/stdout.log" 2>"$dir/stderr.log")
+(cd "$dir" && within 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    "$BRINX" </dev/null >"$dir/stdout.log" 2>"$dir/stderr.log")
 status=$?
 if [ "$status" != 1 ]; then
     echo "FAIL: ended with status $status, not 1" >&2

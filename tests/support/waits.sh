@@ -5,8 +5,9 @@
 # Source it from a bash script:
 #
 #   wait_until SECONDS CMD...   polls CMD until it succeeds; fails once SECONDS are spent
-#   within SECONDS CMD...       runs CMD (as `timeout` does); ends it once SECONDS are spent and
-#                               then returns 124, else CMD's status
+#   within SECONDS CMD...       runs CMD (as `timeout` does); ends it, and the processes it
+#                               started, once SECONDS are spent and then returns 124, else CMD's
+#                               status. CMD may be a shell function.
 #
 # The rule, also kept by tests/support/quiet_clock.h and tests/support/quiet_clock.py: the
 # machine runs slower by a factor max(1, 4 / cores this process may use) times (1 + load / all
@@ -53,6 +54,7 @@ within() {
     (
         wait_until "$seconds" eval "! kill -0 $pid 2>/dev/null" && exit 0
         trap '' TERM
+        pkill -TERM -P "$pid" 2>/dev/null
         kill -TERM "$pid" 2>/dev/null
         wait_until 10 eval "! kill -0 $pid 2>/dev/null" || kill -KILL "$pid" 2>/dev/null
         exit 124
