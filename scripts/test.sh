@@ -82,14 +82,7 @@ note_skipped_tests() {
 # Every stage, one after the other.
 main() {
     install_missing_packages || exit 1
-    # The factor for the tests' times allowed, measured once from the machine before the builds
-    # load it, for both build folders (unless BRINX_TIME_SCALE is given).
-    if [ -z "${BRINX_TIME_SCALE:-}" ]; then
-        BRINX_TIME_SCALE=$(cmake -P "$BRINX_ROOT/cmake/time_scale.cmake") || BRINX_TIME_SCALE=1
-    fi
-    export BRINX_TIME_SCALE
-    load=$(cut -d' ' -f1 /proc/loadavg)
-    echo "Times allowed scaled by $BRINX_TIME_SCALE: $(nproc) cores, load $load"
+    echo "$(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg) as the run begins"
 
     built=no sanitized=no
     stage "build" build_brinx && built=yes

@@ -52,8 +52,7 @@ focus_window "$WIN"
 press Escape
 sleep 0.3
 panel_open || fail "losing the focus cleared the held Escape"
-press Escape
-wait_until 10 eval '! panel_open' || fail "a fresh Escape did not close the panel"
+press_until Escape eval '! panel_open' || fail "a fresh Escape did not close the panel"
 note "losing the focus clears no key"
 
 # The close request comes from the window manager's Alt+F4 (a real key press, not a synthetic

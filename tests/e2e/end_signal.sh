@@ -7,23 +7,12 @@
 # Usage: end_signal.sh <brinx executable> [seconds allowed, 1 unless given]
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 BRINX=$(realpath "$1")
-ALLOWED=$(scaled_seconds "${2:-1}")
-
-# Whether the time allowed has passed since the given moment ($EPOCHREALTIME, in seconds).
-allowed_time_passed() {
-    awk -v now="$EPOCHREALTIME" -v start="$1" -v allowed="$ALLOWED" \
-        'BEGIN { exit !(now - start >= allowed) }'
-}
+ALLOWED=${2:-1}
 
 # Sends SIGTERM and expects the game gone within the time allowed, with the given status.
 end_with_sigterm() {
-    local start=$EPOCHREALTIME
     kill -TERM "$GAME_PID"
-    while game_running; do
-        allowed_time_passed "$start" && fail "the game still runs $ALLOWED s after SIGTERM"
-        sleep 0.05
-    done
-    wait_for_exit 1
+    wait_for_exit "$ALLOWED" || fail "the game still runs $ALLOWED s after SIGTERM"
     [ "$GAME_STATUS" = "$1" ] || fail "the game ended with status $GAME_STATUS, not $1"
 }
 

@@ -13,14 +13,14 @@ head_at() { mean_between "$WIN" $(($1 - 3)) $(($2 - 3)) 6 6 0.7 0.9; }
 submit_selected() { mean_between "$WIN" 515 183 30 6 0.95 1; }
 new_game_selected() { mean_between "$WIN" 258 183 12 6 0.95 1; }
 view_selected() { mean_between "$WIN" 258 147 30 6 0.95 1; }
+quit_selected() { mean_between "$WIN" 258 107 30 6 0.95 1; }
 
 # A fresh X server starts with NumLock off.
 xsession_start
 open_field "$BRINX"
 
-# Keypad 4 starts the crawler to the left: it ends the game on the left wall. The press is tried
-# again only until the head leaves its start cell: one more once the game is over would move the
-# menu, and on a busy machine the way to the wall can take longer than a try waits.
+# Keypad 4 starts the crawler to the left: it ends the game on the left wall. The key is held
+# only until the head leaves its start cell: held on once the game is over it would move the menu.
 head_left_start() { ! head_is_grey; }
 press_until KP_Left head_left_start || fail "keypad 4 did not start the crawler"
 wait_until 30 game_over_band || fail "keypad 4 did not end a game on a wall"
@@ -58,9 +58,9 @@ press_until KP_Down view_selected || fail "keypad 2 did not select View Highscor
 press_until KP_Enter scores_band || fail "keypad Enter did not show the high scores"
 note "keypad 2 and Enter choose View Highscores"
 
-press Escape
-wait_until 10 game_over_band || fail "Escape did not bring back the game-over panel"
-press KP_Down KP_Enter
+press_until Escape game_over_band || fail "Escape did not bring back the game-over panel"
+press_until KP_Down quit_selected || fail "keypad 2 did not select Quit"
+press_until KP_Enter eval '! game_running' || fail "keypad Enter did not choose Quit"
 wait_for_exit 10 || fail "keypad 2 and Enter did not choose Quit"
 [ "$GAME_STATUS" = 0 ] || fail "Quit ended the program with status $GAME_STATUS"
 note "keypad 2 and Enter choose Quit"

@@ -47,8 +47,9 @@ rm -rf "$GAME_DIR"
 open_field "$BRINX"
 mkdir "$GAME_DIR/highscores.dat"
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
-press_until Up game_over_band || fail "the wall did not end the game"
-type_text ACE
+press_until Up eval '! head_is_grey' || fail "Up did not start the crawler"
+wait_until 10 game_over_band || fail "the wall did not end the game"
+type_text ACE || fail "the typed name does not show"
 error_box() { find_window Error >/dev/null; }
 press_until Return error_box || fail "Submit showed no \"Error\" box"
 box_on_screen Error

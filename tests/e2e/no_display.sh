@@ -3,14 +3,14 @@
 # status 1 instead of crashing.
 # Usage: no_display.sh <brinx executable>
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 BRINX=$(realpath "$1")
 dir=$(mktemp -d "${TMPDIR:-/tmp}/brinx-nodisplay.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 printf 0 >"$dir/check_for_updates.txt"
 
-(cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-    timeout "$(scaled_seconds 30)" "$BRINX" </dev/null >"$dir/stdout.log" 2>"$dir/stderr.log")
+(cd "$dir" && within 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    "$BRINX" </dev/null >"$dir/stdout.log" 2>"$dir/stderr.log")
 status=$?
 if [ "$status" != 1 ]; then
     echo "FAIL: ended with status $status, not 1" >&2

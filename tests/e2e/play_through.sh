@@ -38,18 +38,15 @@ note "the crawler waits for the first arrow"
 
 # Escape opens and closes the high-score panel; its white header band spans y 500 to 550.
 scores_band() { mean_between "$WIN" 205 505 110 40 "$1" "$2"; }
-press Escape
-wait_until 10 scores_band 0.95 1 || fail "Escape did not open the high-score panel"
+press_until Escape scores_band 0.95 1 || fail "Escape did not open the high-score panel"
 note "Escape opens the high-score panel"
-press Escape
-wait_until 10 scores_band 0 0.3 || fail "Escape did not close the high-score panel"
+press_until Escape scores_band 0 0.3 || fail "Escape did not close the high-score panel"
 head_is_grey || fail "the crawler moved while the panel was open"
 note "Escape closes it again"
 
 # Up takes the head to the wall in 14 steps, under a second.
-press Up
 head_left_start() { mean_between "$WIN" 397 297 6 6 0 0.1; }
-wait_until 10 head_left_start || fail "the first arrow did not start the crawler"
+press_until Up head_left_start || fail "the first arrow did not start the crawler"
 note "the first arrow starts the crawler"
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
 wait_until 10 game_over_band || fail "the wall did not end the game"
@@ -61,15 +58,14 @@ name_typed() {
 }
 name_typed && fail "the name field is not empty at the first game over"
 # Shift does not change a letter's key; a keypad digit types nothing, a main-row digit does.
-press A c e KP_5 7
-wait_until 10 name_typed || fail "the typed name does not show"
+type_text Ace && press KP_5 && type_text 7 || fail "the typed name does not show"
+name_typed || fail "the typed name does not show"
 note "typing shows the name"
 
 # Submit is selected at the first game over: a filled white box that turns grey once used.
 submit_box() { mean_between "$WIN" 515 183 30 6 "$1" "$2"; }
 submit_box 0.95 1 || fail "Submit is not selected at the first game over"
-press Return
-wait_until 10 submit_box 0.7 0.9 || fail "the Submit box did not turn grey"
+press_until Return submit_box 0.7 0.9 || fail "the Submit box did not turn grey"
 wait_until 10 test -s "$GAME_DIR/highscores.dat" || fail "Submit wrote no highscores.dat"
 
 file="$GAME_DIR/highscores.dat"
@@ -85,18 +81,21 @@ read -r score peak lives < <(od -An -td4 -j20 -N12 "$file")
 cmp -s <(tail -c 288 "$file") <(head -c 288 /dev/zero) || fail "entries 1 to 9 are not empty"
 note "Submit writes highscores.dat: ACE7, score $score, peak $peak, lives 3"
 
-# Down selects View Highscores; the table shows ACE7 on its first row and "-" below.
-press Down Return
-wait_until 10 scores_band 0.95 1 || fail "View Highscores did not show the high-score panel"
+# Down selects View Highscores; the table shows ACE7 on its first row and "-" below. The
+# selected menu item is a filled white box; these strips hold no text.
+view_selected() { mean_between "$WIN" 258 147 30 6 0.95 1; }
+quit_selected() { mean_between "$WIN" 258 107 30 6 0.95 1; }
+press_until Down view_selected || fail "Down did not select View Highscores"
+press_until Return scores_band 0.95 1 || fail "View Highscores did not show the high-score panel"
 at_least "$(field_max 210 447 40 20)" 0.9 || fail "the first row shows no name"
 at_least "$(field_max 210 407 12 20)" 0.9 || fail "the second row shows no '-'"
 at_most "$(field_max 225 407 40 20)" 0.1 || fail "the second row shows more than '-'"
 note "View Highscores shows the table"
-press Escape
-wait_until 10 game_over_band || fail "Escape did not bring back the game-over panel"
+press_until Escape game_over_band || fail "Escape did not bring back the game-over panel"
 
 # Down selects Quit.
-press Down Return
+press_until Down quit_selected || fail "Down did not select Quit"
+press_until Return eval '! game_running' || fail "Quit did not end the program"
 wait_for_exit 10 || fail "Quit did not end the program"
 [ "$GAME_STATUS" = 0 ] || fail "Quit ended the program with status $GAME_STATUS"
 note "Quit ends the program with status 0"

@@ -8,13 +8,12 @@ OUT=$(realpath "$2")
 
 xsession_start
 open_field "$BRINX"
-press Right
+press_until Right eval '! head_is_grey' || fail "Right did not start the crawler"
 sleep 0.4
 capture "$WIN" && cp "$SHOT" "$OUT/field.png"
 
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
 wait_until 10 game_over_band || fail "no game over"
-type_text "ACE"
-sleep 0.3
+type_text "ACE" || fail "the typed name does not show"
 capture "$WIN" && cp "$SHOT" "$OUT/game-over.png"
 note "wrote $OUT/field.png and $OUT/game-over.png"

@@ -11,21 +11,25 @@
 #                                  focused (WIN) and the field drawn (head_is_grey)
 #   wait_for_window TITLE [SECONDS] prints the id of the visible window so named; fails after
 #                                  SECONDS (20 unless given)
-#   answer_box TITLE KEY           answers the message box so titled and waits until it is gone
-#   press KEY... / type_text TEXT  keys to the focused window, held long enough to be seen
-#   press_until KEY CMD...         presses KEY until CMD succeeds, three times at most
+#   answer_box TITLE KEY           answers the message box so titled, pressing KEY until it is gone
+#   press_until KEY CMD...         holds KEY down until CMD succeeds: for every key whose effect
+#                                  the test can see
+#   type_text TEXT                 types into the game's window (WIN), each key held until the
+#                                  window changes
+#   press KEY...                   keys to the focused window, each held for a moment: for keys
+#                                  that must show no effect, or to windows that queue their keys
 #   capture WIN                    the window's client area into $SHOT
 #   field_mean / field_max X Y W H brightness (0..1) of a rectangle in field coordinates
-#   wait_until SECONDS CMD...      polls CMD until it succeeds
+#   wait_until SECONDS CMD...      polls CMD until it succeeds (tests/support/waits.sh)
+#   within SECONDS CMD...          runs CMD, ended once SECONDS are spent (tests/support/waits.sh)
 #   wait_for_exit SECONDS          waits for the game to end; sets GAME_STATUS
-#   scaled_seconds N               N times the machine's factor (tests/support/time_scale.sh)
 #   "${IGNORING_SIGCHLD[@]}" CMD   runs CMD with SIGCHLD ignored, as some launchers and shells do
 #
-# Every SECONDS given to these waits is scaled by the machine's factor, so a test names the time
-# a quiet machine needs.
+# Every SECONDS given to these waits counts quiet-machine seconds, stretched while the machine is
+# busy (tests/support/waits.sh), so a test names the time a quiet machine needs.
 
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/brinx-e2e.XXXXXX")
 SHOT="$E2E_DIR/shot.png"
@@ -65,16 +69,6 @@ note() {
     echo "ok: $*"
 }
 
-wait_until() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + $(scaled_seconds "$seconds")))
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
-
 xsession_start() {
     local attempt
     for attempt in 1 2 3; do
@@ -88,9 +82,10 @@ xsession_start() {
 start_xvfb() {
     local displayFile="$E2E_DIR/display"
     : >"$displayFile"
-    # -displayfd picks a free display number, so parallel test runs never collide. The long
-    # auto-repeat delay keeps a key that a busy machine holds down for long from typing twice.
-    Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1024x768x24}" -nolisten tcp -ardelay 5000 \
+    # -displayfd picks a free display number, so parallel test runs never collide. With the
+    # keyboard's auto-repeat off (-r), a key held down for however long a busy machine needs is
+    # one press, and types one letter.
+    Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1024x768x24}" -nolisten tcp -r \
         3>"$displayFile" \
         >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
@@ -169,15 +164,14 @@ find_window() {
 }
 
 wait_for_window() {
-    local title=$1 seconds=${2:-20} id=""
-    local deadline=$((SECONDS + $(scaled_seconds "$seconds")))
-    while [ -z "$id" ]; do
-        id=$(find_window "$title")
-        [ -n "$id" ] && break
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-    echo "$id"
+    local title=$1 seconds=${2:-20}
+    FOUND_WINDOW=""
+    wait_until "$seconds" window_found "$title" || return 1
+    echo "$FOUND_WINDOW"
+}
+
+window_found() {
+    FOUND_WINDOW=$(find_window "$1")
 }
 
 focus_window() {
@@ -185,18 +179,26 @@ focus_window() {
 }
 
 # Answers a message box: focuses the window with this title and presses a key (Return answers
-# the first button, Escape answers No or OK).
+# the first button, Escape answers No or OK), again and again until the box is gone: a press can
+# be lost, as when it comes before the box has the focus.
 answer_box() {
-    local title=$1 key=$2 id
-    id=$(wait_for_window "$title") || fail "no \"$title\" box"
-    focus_window "$id"
-    press "$key"
-    wait_until 10 eval '! find_window "$title" >/dev/null' || fail "the \"$title\" box stayed open"
+    local title=$1 key=$2
+    wait_for_window "$title" >/dev/null || fail "no \"$title\" box"
+    wait_until 20 box_answered "$title" "$key" || fail "the \"$title\" box stayed open"
 }
 
-# Each key is held for a moment, long enough for a frame to see it even on a busy machine (a
-# press and release that both fall between two frames are never seen by the game) and short of
-# the keyboard's auto-repeat.
+# One try at answering the box so titled: true once it is gone.
+box_answered() {
+    local title=$1 key=$2 id
+    id=$(find_window "$title") || return 0
+    focus_window "$id" || return 1
+    press "$key"
+    wait_until 2 eval '! find_window "$title" >/dev/null'
+}
+
+# Each key is held for a moment. The game looks at its
+# keys once a frame, so a press and release that both fall between two frames are never seen:
+# a key the game must see goes through press_until or type_text.
 press() {
     local key
     for key in "$@"; do
@@ -207,27 +209,40 @@ press() {
     done
 }
 
-# Presses a key and waits for what it does. A press that a very busy machine let fall between
-# two frames was never seen by the game, so one that shows nothing is tried again, twice at most:
-# for keys whose effect shows within seconds.
+# Holds a key down until CMD shows what it does, then lets it go: however long frames take, one
+# sees the key, and the game takes a held key as one press. The key's effect must show within
+# ten seconds.
 press_until() {
-    local key=$1 attempt
+    local key=$1 status
     shift
-    for attempt in 1 2 3; do
-        press "$key"
-        wait_until 4 "$@" && return 0
-    done
-    return 1
+    xdotool keydown "$key"
+    wait_until 10 "$@"
+    status=$?
+    xdotool keyup "$key"
+    sleep 0.05
+    return $status
 }
 
-# Types letters, digits and spaces one key at a time.
+# Types letters, digits and spaces one key at a time into the game's window, each key held until
+# the window shows a change.
 type_text() {
-    local text=$1 i char
+    local text=$1 i char before
     for ((i = 0; i < ${#text}; i++)); do
         char=${text:i:1}
         [ "$char" = " " ] && char=space
-        press "$char"
+        before=$(picture_of "$WIN")
+        press_until "$char" picture_changed "$WIN" "$before" || return 1
     done
+}
+
+# A signature of the window's pixels, and whether they now differ from one taken before.
+picture_of() {
+    capture "$1" && identify -format '%#' "$SHOT"
+}
+
+picture_changed() {
+    local now
+    now=$(picture_of "$1") && [ "$now" != "$2" ]
 }
 
 # The id, width, height and position of a window's client area.

@@ -2,6 +2,7 @@
 // whole output, its exit status and the score file's bytes afterwards are compared exactly.
 #include "scores/scores.h"
 #include "tests/support/overlay_mount.h"
+#include "tests/support/quiet_clock.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -60,18 +61,19 @@ struct Midway {
     std::string rest;
 };
 
-bool waitForOutput(const TempFolder& folder, const std::string& text, int tenthsOfSeconds) {
-    for (int tenth = 0; tenth < tenthsOfSeconds; ++tenth) {
-        if (readFile(folder / "stdout").find(text) != std::string::npos) {
-            return true;
-        }
+// Waits up to the quiet-machine seconds given for the text in the program's output.
+bool waitForOutput(const TempFolder& folder, const std::string& text, double seconds) {
+    QuietClock clock;
+    while (readFile(folder / "stdout").find(text) == std::string::npos) {
+        if (clock.seconds() >= seconds)
+            return false;
         usleep(100000);
     }
-    return false;
+    return true;
 }
 
 // Runs Tallyvex in the folder with the arguments and standard input; as "nobody" when asked and
-// the tests run as root. A program that does not end within a minute is killed.
+// the tests run as root. A program that does not end within a quiet machine's minute is killed.
 Outcome runTallyvex(const TempFolder& folder, const std::vector<std::string>& args,
                     const std::string& input, bool asNobody, const Midway* midway = nullptr) {
     bool switchUser = asNobody && geteuid() == 0;
@@ -113,7 +115,7 @@ Outcome runTallyvex(const TempFolder& folder, const std::vector<std::string>& ar
     if (midway != nullptr) {
         close(typed[0]);
         if (write(typed[1], input.data(), input.size()) == static_cast<ssize_t>(input.size()) &&
-            waitForOutput(folder, midway->shown, 600)) {
+            waitForOutput(folder, midway->shown, 60)) {
             midway->act();
             [[maybe_unused]] ssize_t ignored =
                 write(typed[1], midway->rest.data(), midway->rest.size());
@@ -121,7 +123,8 @@ Outcome runTallyvex(const TempFolder& folder, const std::vector<std::string>& ar
         close(typed[1]);
     }
     int status = 0;
-    for (int tenth = 0; tenth < 600 && waitpid(child, &status, WNOHANG) == 0; ++tenth) {
+    QuietClock clock;
+    while (clock.seconds() < 60 && waitpid(child, &status, WNOHANG) == 0) {
         usleep(100000);
     }
     if (waitpid(child, &status, WNOHANG) == 0) {
@@ -523,7 +526,8 @@ TEST(TallyvexStart, ClosedStandardDescriptorsAreOpenedOnDevNull) {
             .string();
     };
     bool onDevNull = false;
-    for (int tenth = 0; tenth < 100 && !onDevNull; ++tenth) {
+    QuietClock clock;
+    while (!onDevNull && clock.seconds() < 10) {
         onDevNull = target(1) == "/dev/null" && target(2) == "/dev/null";
         if (!onDevNull)
             usleep(100000);

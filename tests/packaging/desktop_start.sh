@@ -47,10 +47,10 @@ note "the settings files are in ~/.local/share/brinx, made with mode 0700"
 
 # Up takes the head to the wall in under a second; the game-over panel comes up with Submit
 # selected, and Enter submits.
-press Up
+press_until Up eval '! head_is_grey' || fail "Up did not start the crawler"
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
 wait_until 10 game_over_band || fail "the wall did not end the game"
-type_text ab
+type_text ab || fail "the typed name does not show"
 press_until Return test -s "$DATA/highscores.dat" || fail "Submit wrote no highscores.dat in $DATA"
 note "Submit writes highscores.dat there too"
 

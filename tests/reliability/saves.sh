@@ -11,7 +11,7 @@
 #   checks: kills [count]  pairs [count]  sizes  pipe  shared  attacks  acl  file-size  full-disk
 #           game-pipe  (all of them, with 2000 kills and 2000 pairs, when none is named)
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 # A Tallyvex that refused its file ends before it has read all its answers.
 trap '' PIPE
 BUILD=$(realpath "$1")
@@ -132,12 +132,12 @@ check_sizes() {
 check_pipe() {
     local fifo=$WORK/pipe.dat output status
     mkfifo "$fifo"
-    output=$(timeout "$(scaled_seconds 10)" "$TALLYVEX" "$fifo" </dev/null)
+    output=$(within 10 "$TALLYVEX" "$fifo" </dev/null)
     status=$?
     if [ "$status" = 1 ] && [ "$output" = "Could not open file: $fifo" ] && [ -p "$fifo" ]; then
         ok "pipe: Tallyvex says it cannot open it and ends at once"
     else
-        failed "pipe: Tallyvex ended with $status (124: still waiting after $(scaled_seconds 10) s), said '$output'"
+        failed "pipe: Tallyvex ended with $status (124: still waiting after 10 s), said '$output'"
     fi
 }
 
@@ -236,12 +236,7 @@ drive() {
     local pid=$!
     exec 7>"$folder/in"
     printf '2\n0\n2\n' >&7
-    local _
-    for _ in $(seq "$(scaled_seconds 100)"); do
-        grep -q 'Enter new score: ' "$folder/out" && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_until 10 eval 'grep -q "Enter new score: " "$folder/out" || ! kill -0 "$pid" 2>/dev/null'
     [ "$when" = between ] && "$@"
     printf '42\n' >&7
     exec 7>&-

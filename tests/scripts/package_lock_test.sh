@@ -3,7 +3,7 @@
 # on once it is free; a lock held past the time allowed ends the wait with a message. The locks
 # here are files of the test's own, held with fcntl as dpkg and apt hold theirs.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/deps.sh"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/brinx-locks.XXXXXX")
 HOLDER=""
@@ -25,17 +25,11 @@ while not os.path.exists(os.path.join(sys.argv[2], "release")):
     time.sleep(0.05)
 PY
     HOLDER=$!
-    local tries
-    for ((tries = 0; tries < 200 * BRINX_TIME_SCALE; tries++)); do
-        [ -e "$WORK/held" ] && return 0
-        sleep 0.05
-    done
-    fail "the lock holder did not start"
+    wait_until 10 test -e "$WORK/held" || fail "the lock holder did not start"
 }
 
 package_locks=("$WORK/missing" "$WORK/lock-frontend" "$WORK/lists-lock")
 touch "$WORK/lock-frontend" "$WORK/lists-lock"
-package_lock_seconds=$(scaled_seconds 60)
 
 wait_for_package_manager >"$WORK/free.out" || fail "a free package manager was waited for"
 [ ! -s "$WORK/free.out" ] || fail "a free package manager was remarked on: $(cat "$WORK/free.out")"

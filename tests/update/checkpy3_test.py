@@ -10,9 +10,11 @@ import socket
 import subprocess
 import sys
 import threading
-import time
 import unittest
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from quiet_clock import QuietClock  # noqa: E402
 
 SCRIPT = sys.argv.pop(1)
 
@@ -137,9 +139,9 @@ class CheckVersionTest(unittest.TestCase):
             with self.subTest(silence=silence, trickle=trickle):
                 self.feed.silence = silence
                 self.feed.trickle = trickle
-                started = time.monotonic()
+                clock = QuietClock()
                 self.assertEqual(self.answer("brinx 2.0\n" + "#" * 30 + "\n"), 0)
-                self.assertLess(time.monotonic() - started, 10.0)
+                self.assertLess(clock.stop(), 10.0)
 
     def test_a_refused_connection_answers_0(self):
         with socket.socket() as unused:

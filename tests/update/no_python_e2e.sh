@@ -52,8 +52,7 @@ expect_missing_then_play() {
     WIN=$(wait_for_window Brinx) || fail "$1: no Brinx window"
     wait_until 20 head_is_grey || fail "$1: the game did not start: no grey head at (400, 300)"
     focus_window "$WIN"
-    press Right
-    wait_until 10 eval '! head_is_grey' || fail "$1: the crawler did not move"
+    press_until Right eval '! head_is_grey' || fail "$1: the crawler did not move"
     game_running || fail "$1: the game ended"
     note "$1: the \"missing\" warning, then the game played"
     stop_game

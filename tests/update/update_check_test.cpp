@@ -417,7 +417,7 @@ TEST_F(UpdateCheck, TheEarlyLookNeverWaitsOnAPipe) {
     auto looksWithoutWaiting = [] {
         EXPECT_EXIT(
             {
-                alarm(20);
+                endProcessAfter(20);
                 startUpdateScriptEarly();
                 std::fprintf(stderr, "looked");
                 std::exit(0);
@@ -594,10 +594,8 @@ void reportBoxesAtExit() {
 void expectFatalEnd(unsigned secondsAllowed = 0) {
     EXPECT_EXIT(
         {
-            if (secondsAllowed != 0) {
-                std::signal(SIGALRM, SIG_DFL);
-                alarm(secondsAllowed);
-            }
+            if (secondsAllowed != 0)
+                endProcessAfter(secondsAllowed);
             std::atexit(reportBoxesAtExit);
             checkForUpdates();
         },

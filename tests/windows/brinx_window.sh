@@ -40,12 +40,12 @@ note "the field: walls, grey head at (400, 300), status line along the bottom"
 
 # The window as Wine reports it. The outer size and the client's offset follow this system's
 # frame, which the probe reports as the rectangle AdjustWindowRectEx makes of (0, 0, 800, 600).
-# The probe gives up on the game after a minute and says what it waited for; its lines go to a
-# file, not a pipe, which Wine's background programs could hold open after it ends.
-limit=$(scaled_seconds 60)
-timeout -k 10 $((limit + $(scaled_seconds 30))) "$WINE" "$PROGRAMS/window_probe.exe" Brinx "$limit" \
-    </dev/null >"$E2E_DIR/probe.txt" 2>/dev/null ||
-    fail "the window probe: $(tr -d '\r' <"$E2E_DIR/probe.txt" | tail -n 1)"
+# The probe is given a minute; its own limit, far longer, only makes sure it ends. Its lines go
+# to a file, not a pipe, which Wine's background programs could hold open after it ends.
+within 60 "$WINE" "$PROGRAMS/window_probe.exe" Brinx 3600 </dev/null >"$E2E_DIR/probe.txt" 2>/dev/null
+status=$?
+[ "$status" != 124 ] || fail "the window probe had no report from the game after 60 s"
+[ "$status" = 0 ] || fail "the window probe: $(tr -d '\r' <"$E2E_DIR/probe.txt" | tail -n 1)"
 probe=$(tr -d '\r' <"$E2E_DIR/probe.txt")
 read -r left top right bottom < <(sed -n 's/^frame of 800x600: //p' <<<"$probe" | tr ',' ' ')
 [ -n "${bottom:-}" ] || fail "no frame from the window probe: $probe"
@@ -147,15 +147,13 @@ panel_shown() {
     mean_between "$WIN" 205 535 100 10 0.95 1
 }
 at_most "$(field_mean 205 535 100 10)" 0.05 || fail "the high-score panel shows before Escape"
-press Escape
-wait_until 10 panel_shown || fail "Escape did not show the high-score panel"
+press_until Escape panel_shown || fail "Escape did not show the high-score panel"
 note "Escape shows the high-score panel"
-press Escape
-wait_until 10 mean_between "$WIN" 205 535 100 10 0 0.05 || fail "Escape did not close the panel"
+press_until Escape mean_between "$WIN" 205 535 100 10 0 0.05 || fail "Escape did not close the panel"
 
 # Up takes the head to the top wall. The score depends on the food met on the way, so its lines
 # are compared up to the number, which must follow at once.
-press Up
+press_until Up eval '! head_is_grey' || fail "Up did not start the crawler"
 game_over_band() { mean_between "$WIN" 255 415 70 80 0.95 1; }
 wait_until 10 game_over_band || fail "the wall did not end the game"
 sleep 0.3

@@ -19,7 +19,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/xsession.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
 wine_session_start "$BASE_PREFIX"
 make_game_folder none
-LIMIT=$(scaled_seconds 60)
+LIMIT=60
 
 # What the Linux program prints, with the data folder as Windows names it.
 expected() {
@@ -30,7 +30,7 @@ no_game_files() {
 }
 
 for option in --help -h --version; do
-    output=$(cd "$GAME_DIR" && timeout "$LIMIT" "$WINE" "$BRINX_EXE" "$option" </dev/null 2>/dev/null)
+    output=$(cd "$GAME_DIR" && within "$LIMIT" "$WINE" "$BRINX_EXE" "$option" </dev/null 2>/dev/null)
     status=$?
     [ "$status" = 0 ] || fail "brinx.exe $option into a pipe ended with status $status"
     [ "$(tr -d '\r' <<<"$output")" = "$(expected "$option")" ] ||
@@ -44,7 +44,7 @@ note "--help, -h and --version into a pipe: the Linux program's texts, status 0,
 # standard error but Wine's own lines.
 while IFS='|' read -r arguments option; do
     read -ra words <<<"$arguments"
-    output=$(cd "$GAME_DIR" && timeout "$LIMIT" "$WINE" "$BRINX_EXE" "${words[@]}" </dev/null \
+    output=$(cd "$GAME_DIR" && within "$LIMIT" "$WINE" "$BRINX_EXE" "${words[@]}" </dev/null \
         2>"$E2E_DIR/stderr")
     status=$?
     [ "$status" = 0 ] && [ "$(tr -d '\r' <<<"$output")" = "$(expected "$option")" ] ||
@@ -62,9 +62,9 @@ note "--help and --version beside other arguments: their text alone, status 0, n
 # From a console: cmd.exe starts the game with no standard handles of its own, and it writes into
 # cmd.exe's console.
 console_text() {
-    timeout "$LIMIT" "$WINE" "$PROGRAMS/console_text.exe" cmd.exe </dev/null 2>/dev/null | tr -d '\r'
+    within "$LIMIT" "$WINE" "$PROGRAMS/console_text.exe" cmd.exe </dev/null 2>/dev/null | tr -d '\r'
 }
-(cd "$GAME_DIR" && exec "$WINE" start cmd /k "$(timeout "$LIMIT" "$WINE" winepath -w "$BRINX_EXE")" \
+(cd "$GAME_DIR" && exec "$WINE" start cmd /k "$(within "$LIMIT" "$WINE" winepath -w "$BRINX_EXE")" \
     --version </dev/null >/dev/null 2>&1)
 wait_until 60 eval 'console_text | grep -qx "$(expected --version)"' ||
     fail "cmd.exe's console shows: $(console_text)"
@@ -73,7 +73,7 @@ note "started from cmd.exe, brinx.exe --version prints into its console"
 
 # With no console and no standard output, as from Explorer: a box, and the game ends with it.
 box_text() {
-    timeout "$LIMIT" "$WINE" "$PROGRAMS/box_text.exe" Brinx </dev/null 2>/dev/null | tr -d '\r'
+    within "$LIMIT" "$WINE" "$PROGRAMS/box_text.exe" Brinx </dev/null 2>/dev/null | tr -d '\r'
 }
 (cd "$GAME_DIR" && exec "$WINE" start /wait /unix "$BRINX_EXE" --help </dev/null >/dev/null 2>&1) &
 STARTED=$!
@@ -115,7 +115,7 @@ note "other arguments are ignored without a word: the game plays and ends with s
 # A file dropped on the program: Explorer starts it with the file's whole name and no console,
 # here in the game's folder (start's /d: with /unix alone it would work in another folder).
 : >"$E2E_DIR/my scores.dat"
-windows_path() { timeout "$LIMIT" "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+windows_path() { within "$LIMIT" "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 dropped=$(windows_path "$E2E_DIR/my scores.dat")
 folder=$(windows_path "$GAME_DIR")
 (cd "$GAME_DIR" && exec "$WINE" start /wait /d "$folder" /unix "$BRINX_EXE" "$dropped" </dev/null \

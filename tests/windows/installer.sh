@@ -45,19 +45,19 @@ note "a per-user installer that needs no elevation"
 wine_session_start "$BASE_PREFIX"
 
 msiexec() {
-    timeout "$(scaled_seconds 120)" "$WINE" msiexec "$@" /qn </dev/null >"$WORK/msiexec.log" 2>&1
+    within 120 "$WINE" msiexec "$@" /qn </dev/null >"$WORK/msiexec.log" 2>&1
 }
 # The Unix path of a folder named by a Windows environment variable.
 windows_folder() {
     local folder
-    folder=$(timeout "$(scaled_seconds 60)" "$WINE" cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r')
-    timeout "$(scaled_seconds 60)" "$WINE" winepath -u "$folder" 2>/dev/null
+    folder=$(within 60 "$WINE" cmd /c echo "%$1%" </dev/null 2>/dev/null | tr -d '\r')
+    within 60 "$WINE" winepath -u "$folder" 2>/dev/null
 }
 # The Apps & features entries named Brinx, one line each: "<version>|<publisher>".
 uninstall_entries() {
     local root
     for root in HKLM HKCU; do
-        timeout "$(scaled_seconds 60)" "$WINE" reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s \
+        within 60 "$WINE" reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s \
             </dev/null 2>/dev/null | tr -d '\r'
     done | awk -F '    ' '/^HKEY_/ { if (name == "Brinx") print version "|" publisher
                                         name = version = publisher = "" }
@@ -67,7 +67,7 @@ uninstall_entries() {
 }
 # The icon that Apps & features shows for the product.
 product_icon() {
-    timeout "$(scaled_seconds 60)" "$WINE" reg query 'HKCU\Software\Microsoft\Installer\Products' /s </dev/null 2>/dev/null |
+    within 60 "$WINE" reg query 'HKCU\Software\Microsoft\Installer\Products' /s </dev/null 2>/dev/null |
         tr -d '\r' | awk -F '    ' '$2 == "ProductIcon" { print $4 }'
 }
 # The files in a folder, one relative name a line, sorted.
@@ -91,17 +91,17 @@ note "msiexec /i installs the programs, the update script and the readme into %L
 [ -f "$SHORTCUT" ] || fail "no Start-menu entry Brinx.lnk"
 shortcut=$(python3 "$HERE/read_shortcut.py" "$SHORTCUT") || fail "cannot read Brinx.lnk"
 target=$(sed -n 's/^target: //p' <<<"$shortcut")
-[ "$(timeout "$(scaled_seconds 60)" "$WINE" winepath -u "$target" 2>/dev/null)" = "$PROGRAMS/brinx.exe" ] &&
+[ "$(within 60 "$WINE" winepath -u "$target" 2>/dev/null)" = "$PROGRAMS/brinx.exe" ] &&
     grep -qx 'arguments: --data-folder' <<<"$shortcut" ||
     fail "the Start-menu entry starts: $shortcut"
 icon=$(sed -n 's/^icon: //p' <<<"$shortcut")
-cmp -s "$ICON" "$(timeout "$(scaled_seconds 60)" "$WINE" winepath -u "$icon" 2>/dev/null)" && grep -qx 'icon index: 0' <<<"$shortcut" ||
+cmp -s "$ICON" "$(within 60 "$WINE" winepath -u "$icon" 2>/dev/null)" && grep -qx 'icon index: 0' <<<"$shortcut" ||
     fail "the Start-menu entry's icon is not the game's: $shortcut"
 note "the Start-menu entry \"Brinx\" starts brinx.exe --data-folder, with the game's icon"
 
 [ "$(uninstall_entries)" = "$VERSION|The Brinx developers" ] ||
     fail "Apps & features lists: $(uninstall_entries)"
-cmp -s "$ICON" "$(timeout "$(scaled_seconds 60)" "$WINE" winepath -u "$(product_icon)" 2>/dev/null)" ||
+cmp -s "$ICON" "$(within 60 "$WINE" winepath -u "$(product_icon)" 2>/dev/null)" ||
     fail "Apps & features shows another icon: $(product_icon)"
 note "Apps & features lists Brinx $VERSION by The Brinx developers, with the game's icon"
 

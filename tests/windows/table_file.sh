@@ -11,7 +11,7 @@
 # Usage: table_file.sh <wine> <tallyvex.exe>
 #        (WINEPREFIX: the prefix)
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 WINE=$1
 TALLYVEX=$(realpath "$2")
 export WINEDEBUG=-all
@@ -78,10 +78,7 @@ cp "$root/old.dat" "$case/team/scores.dat"
 mkfifo "$case/typed"
 (cd "$case" && "$WINE" "$TALLYVEX" team/scores.dat <typed >output 2>&1; echo $? >status) &
 exec {typed}>"$case/typed"
-deadline=$((SECONDS + $(scaled_seconds 60)))
-until grep -q 'Quit' "$case/output" 2>/dev/null || [ $SECONDS -ge $deadline ]; do
-    sleep 0.1
-done
+wait_until 60 grep -q 'Quit' "$case/output" 2>/dev/null
 mv "$case/team" "$case/loaded"
 mkdir "$case/team"
 cp "$root/old.dat" "$case/team/scores.dat"

@@ -30,11 +30,11 @@ PYTHON
 expected=$(cd "$WORK" && printf '3\n' | "$TALLYVEX" highscores.dat | sed 's/^> Quitting/> 3\nQuitting/' |
     expand | sed 's/ *$//')
 grep -q '^Quitting\.\.\.$' <<<"$expected" || fail "the Linux program wrote: $expected"
-TABLE=$(timeout "$(scaled_seconds 60)" "$WINE" winepath -w "$WORK/highscores.dat" 2>/dev/null)
+TABLE=$(within 60 "$WINE" winepath -w "$WORK/highscores.dat" 2>/dev/null)
 
 # The lines of a program's console window, from its first line to the cursor's.
 console_text() {
-    timeout "$(scaled_seconds 60)" "$WINE" "$PROGRAMS/console_text.exe" "$1" </dev/null 2>/dev/null | tr -d '\r'
+    within 60 "$WINE" "$PROGRAMS/console_text.exe" "$1" </dev/null 2>/dev/null | tr -d '\r'
 }
 # The console of PROGRAM (the name of the process that shares it) waits at the menu's prompt.
 menu_shown() {
@@ -47,21 +47,21 @@ console_window() {
 window_shown() {
     [ -n "$(console_window)" ]
 }
-# Waits for the console window to show the menu, and types a choice into it.
+# Waits for the console window to show the menu, and types a choice into it (a console queues
+# its keys, so each is pressed once).
 type_choice() {
     wait_until 60 window_shown || fail "no console window of $PROGRAM"
     focus_window "$(console_window)"
     wait_until 30 menu_shown || fail "no menu in the window of $PROGRAM: $(console_text "$PROGRAM")"
-    type_text "$1"
-    press Return
+    press "$1" Return
 }
 
 # From a console: cmd.exe starts Tallyvex in its own window and stays when Tallyvex ends.
-(cd "$WORK" && exec "$WINE" start cmd /k "$(timeout "$(scaled_seconds 60)" "$WINE" winepath -w "$TALLYVEX_EXE")" \
+(cd "$WORK" && exec "$WINE" start cmd /k "$(within 60 "$WINE" winepath -w "$TALLYVEX_EXE")" \
     "$TABLE" </dev/null >/dev/null 2>&1)
 PROGRAM=cmd.exe
 type_choice 3
-wait_until 30 eval '! timeout "$(scaled_seconds 60)" "$WINE" "$PROGRAMS/console_text.exe" tallyvex.exe >/dev/null 2>&1' ||
+wait_until 30 eval '! within 60 "$WINE" "$PROGRAMS/console_text.exe" tallyvex.exe >/dev/null 2>&1' ||
     fail "Tallyvex started from a console did not end with its command"
 # cmd.exe's prompt follows, after a blank line.
 screen=$(console_text cmd.exe)
@@ -81,7 +81,15 @@ wait_until 30 holding || fail "in a window of its own Tallyvex shows: $(console_
     fail "in a window of its own the window shows: $(diff <(echo "$expected") <(console_text tallyvex.exe))"
 sleep 1
 holding || fail "Tallyvex ended before Enter"
-focus_window "$(console_window)"
-press Return
-wait_until 30 eval '! window_shown' || fail "Enter did not close the window"
+# Enter, again until the window is gone: a press that comes before the window has the focus
+# is lost.
+enter_closes() {
+    local id
+    id=$(console_window)
+    [ -z "$id" ] && return 0
+    focus_window "$id" || return 1
+    press Return
+    wait_until 3 eval '! window_shown'
+}
+wait_until 30 enter_closes || fail "Enter did not close the window"
 note "in a window of its own, the same text, then \"Press Enter to close this window.\" until Enter"

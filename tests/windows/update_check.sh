@@ -7,9 +7,11 @@
 # stand-ins log into python.log beside themselves what the script's process did. Each case
 # compares those logs and the probe's output whole: which runtime was loaded, where and with what
 # home and environment the interpreter was started, where the script was found, what the user was
-# told, and that every reference was released before the interpreter stopped.
+# told, and that every reference was released before the interpreter stopped, when it had stopped
+# before the game ended: the script's process ends when the game does, whatever it is doing.
 # Usage: update_check.sh <wine> <folder of the Windows test programs>  (WINEPREFIX: the prefix)
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 WINE=$1
 PROGRAMS=$(realpath "$2")
 export WINEDEBUG=-all
@@ -32,6 +34,23 @@ over="update check over"
 windows_path() {
     local path=$1
     echo "Z:${path//\//\\}"
+}
+
+# The processes still running the program of a case's game folder, the script's among them: Wine
+# names a Windows program's process by the program's path, the Linux or the Windows one.
+processes_of() {
+    local cmdline
+    for cmdline in /proc/[0-9]*/cmdline; do
+        tr '\0' '\n' 2>/dev/null <"$cmdline" |
+            grep -qixF -e "$1/update_probe.exe" -e "$(windows_path "$1/update_probe.exe")" &&
+            echo "${cmdline//[^0-9]/}"
+    done
+}
+
+# The lines of a log without the interpreter's stop as it comes when every reference was released,
+# which the script's process may not have reached when the game ended.
+without_stop() {
+    awk -v stop="$stopped" 'substr($0, length($0) - length(stop) + 1) != stop'
 }
 
 failures=0
@@ -103,7 +122,12 @@ check() {
         [ -f "$log" ] || continue
         actual="$(tr -d '\r' <"$log" | sed "s|^|$(basename "$(dirname "$log")") |")"$'\n'"$actual"
     done
-    if [ "$actual" = "$expected" ]; then
+    expected=$(without_stop <<<"$expected")
+    actual=$(without_stop <<<"$actual")
+    if ! wait_until 10 eval '[ -z "$(processes_of "$game")" ]'; then
+        echo "FAIL: $name: the script's process outlived the game: $(processes_of "$game")"
+        failures=$((failures + 1))
+    elif [ "$actual" = "$expected" ]; then
         echo "ok: $name"
     else
         echo "FAIL: $name"

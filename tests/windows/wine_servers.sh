@@ -8,7 +8,7 @@
 set -uo pipefail
 WINE=$1
 source "$(dirname "${BASH_SOURCE[0]}")/fresh_prefix.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/../support/time_scale.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/waits.sh"
 export WINEDEBUG=-all
 SERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 failures=0
@@ -26,7 +26,7 @@ server_of_prefix() {
     return 1
 }
 run_program() {
-    timeout "$(scaled_seconds 60)" "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
+    within 60 "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 first=$(server_of_prefix) || fail "no server is kept for the prefix before its first program"
@@ -43,11 +43,11 @@ work=$(mktemp -d "$TMPDIR/copy.XXXXXX")
 trap 'WINEPREFIX=$work/prefix TMPDIR=$work/tmp "$SERVER" -k 2>/dev/null; rm -rf "$work"' EXIT
 copy_prefix "$WINEPREFIX" "$work/prefix" || fail "cannot copy the prefix"
 mkdir "$work/tmp"
-WINEPREFIX=$work/prefix TMPDIR=$work/tmp timeout "$(scaled_seconds 60)" "$WINE" reg add \
+WINEPREFIX=$work/prefix TMPDIR=$work/tmp within 60 "$WINE" reg add \
     'HKCU\Software\Brinx test' /v copy /d yes /f </dev/null >/dev/null 2>&1 ||
     fail "cannot write the copy's registry"
 # -w returns once the copy's server has saved its registry and ended.
-WINEPREFIX=$work/prefix TMPDIR=$work/tmp timeout "$(scaled_seconds 60)" "$SERVER" -w
+WINEPREFIX=$work/prefix TMPDIR=$work/tmp within 60 "$SERVER" -w
 grep -q 'Brinx test' "$work/prefix/user.reg" || fail "the copy's registry was not saved"
 # The prefix's own server may save its registry meanwhile: what matters is the copy's key.
 ! grep -q 'Brinx test' "$WINEPREFIX"/*.reg || fail "writing the copy's registry wrote the prefix's"

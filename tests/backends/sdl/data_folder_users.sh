@@ -57,7 +57,7 @@ data_case() {
     local what=$1 home before after status said
     home=$(make_data_folder "$2" "$3" "$4" "${6:-}")
     before=$(snapshot "$home/brinx")
-    said=$(run_as_v "$home" env -u DISPLAY -u WAYLAND_DISPLAY timeout "$(scaled_seconds 30)" "$BRINX" --data-folder \
+    said=$(within 30 run_as_v "$home" env -u DISPLAY -u WAYLAND_DISPLAY "$BRINX" --data-folder \
         2>&1 </dev/null)
     status=$?
     after=$(snapshot "$home/brinx")
