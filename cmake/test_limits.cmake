@@ -1,14 +1,15 @@
 # CTest's time limits for the tests, which are backstops only. A test's own waits are its real
 # limits: they count quiet-machine seconds and stretch while the machine is busy
 # (tests/support/waits.sh, quiet_clock.h, quiet_clock.py). CTest's TIMEOUT is one fixed number, so
-# it is the seconds a test needs on a quiet machine times BRINX_TEST_BACKSTOP, enough for a busy
-# machine of two cores.
+# it is the seconds a test needs on a quiet machine times BRINX_TEST_BACKSTOP: the most the waits
+# ever stretch them (their factor is at most 20), so the backstop never ends a test its own waits
+# would still allow.
 #
 #   brinx_test_properties(<test>... PROPERTIES TIMEOUT <seconds> ...) in place of
 #       set_tests_properties: the TIMEOUT given is the quiet machine's;
 #   brinx_discover_tests(<target> ...) in place of gtest_discover_tests: listing the cases while
 #       building, and each case, may take a minute of a quiet machine.
-set(BRINX_TEST_BACKSTOP 10)
+set(BRINX_TEST_BACKSTOP 20)
 
 function(brinx_test_properties)
     set(tests)
