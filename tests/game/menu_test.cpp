@@ -276,10 +276,14 @@ TEST_F(Menu, OnAnOverlayEverySubmitSavesAndAnUnreadTableCopiedUpIsKept) {
     {
         SCOPED_TRACE("a table in the lower layer");
         WorkingFolder inGame(overlay.merged() / "readable");
-        ActAsNobody player;
-        scoreTable = ScoreTable{}; // as at start-up
-        ASSERT_EQ(loadScores(highScoreFileName, scoreTable), 0);
+        {
+            ActAsNobody player;
+            scoreTable = ScoreTable{}; // as at start-up
+            ASSERT_EQ(loadScores(highScoreFileName, scoreTable), 0);
+        }
+        // The layers are looked at as root: the player may not pass the folders above them.
         ASSERT_FALSE(std::filesystem::exists(overlay.upper() / "readable"));
+        ActAsNobody player;
         for (const char* name : {"ADA", "BOB"}) {
             SCOPED_TRACE(name);
             gameEnded(name, 50, 50, 1);
@@ -297,14 +301,16 @@ TEST_F(Menu, OnAnOverlayEverySubmitSavesAndAnUnreadTableCopiedUpIsKept) {
         script.boxes.clear();
         writeErrorShown = false;
         WorkingFolder inGame(overlay.merged() / "unread");
-        ActAsNobody player;
-        // The folder was copied up before, as the first start's settings file does.
-        std::ofstream("check_for_updates.txt") << "0";
-        ASSERT_TRUE(std::filesystem::exists(overlay.upper() / "unread"));
-        scoreTable = ScoreTable{};
-        EXPECT_EQ(loadScores(highScoreFileName, scoreTable), 1);
-        ASSERT_EQ(chmod(highScoreFileName, 0600), 0);
+        {
+            ActAsNobody player;
+            // The folder was copied up before, as the first start's settings file does.
+            std::ofstream("check_for_updates.txt") << "0";
+            scoreTable = ScoreTable{};
+            EXPECT_EQ(loadScores(highScoreFileName, scoreTable), 1);
+            ASSERT_EQ(chmod(highScoreFileName, 0600), 0);
+        }
         ASSERT_TRUE(std::filesystem::exists(overlay.upper() / "unread" / highScoreFileName));
+        ActAsNobody player;
         gameEnded("ADA", 50, 50, 1);
         pressEnter();
         EXPECT_EQ(fileBytes(highScoreFileName), bytesOf(onDisk));
