@@ -22,7 +22,7 @@ note "the manifest asks for no elevation"
 
 wine_session_start "$BASE_PREFIX"
 make_game_folder 0
-start_game "$WINE" "$BRINX_EXE"
+start_windows_game "$BRINX_EXE"
 WIN=$(wait_for_window Brinx 60) || fail "no window \"Brinx\""
 read -r width height _ < <(window_geometry "$WIN")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "a client area of ${width}x${height}"
@@ -174,6 +174,6 @@ note "the game-over panel reads right"
 
 focus_window "$WIN"
 press alt+F4
-wait_for_exit 20 || fail "closing the window did not end the game"
+wait_for_windows_exit 20 || fail "closing the window did not end the game"
 [ "$GAME_STATUS" = 0 ] || fail "closing the window ended the game with status $GAME_STATUS"
 note "closing the window ends the game with status 0"

@@ -61,3 +61,25 @@ start_services() {
     "$@" "$server" -p </dev/null >/dev/null 2>&1
     "$@" "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 }
+
+# start_windows_game PROGRAM [ARGUMENT...]: start_game for a Windows program (arguments without
+# spaces), through exit_code.exe of $PROGRAMS, which writes the code Windows gives at the
+# program's end; wait_for_windows_exit SECONDS then waits as wait_for_exit does and sets
+# GAME_STATUS to that code. A program's Linux status under Wine is not always its code: see
+# exit_code.cpp.
+start_windows_game() {
+    local program code_file
+    program=$(within 60 "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r')
+    code_file=$(within 60 "$WINE" winepath -w "$E2E_DIR/exit_code" 2>/dev/null | tr -d '\r')
+    shift
+    rm -f "$E2E_DIR/exit_code"
+    start_game "$WINE" "$PROGRAMS/exit_code.exe" "$code_file" "$program" "$@"
+}
+wait_for_windows_exit() {
+    wait_for_exit "$1" || return 1
+    if [ -s "$E2E_DIR/exit_code" ]; then
+        GAME_STATUS=$(tr -d '\r\n' <"$E2E_DIR/exit_code")
+    else
+        GAME_STATUS="unknown (exit_code.exe ended with status $GAME_STATUS)"
+    fi
+}

@@ -100,9 +100,9 @@ play_with() {
 printf 0 >"$GAME_DIR/check_for_updates.txt"
 while read -r arguments; do
     read -ra words <<<"$arguments"
-    start_game "$WINE" "$BRINX_EXE" "${words[@]}"
+    start_windows_game "$BRINX_EXE" "${words[@]}"
     play_with "brinx.exe $arguments"
-    wait_for_exit 30 || fail "brinx.exe $arguments did not end with its window"
+    wait_for_windows_exit 30 || fail "brinx.exe $arguments did not end with its window"
     [ "$GAME_STATUS" = 0 ] || fail "brinx.exe $arguments ended with status $GAME_STATUS"
     [ -z "$(grep -v '^[0-9a-f]*:\(err\|fixme\|warn\):' "$GAME_DIR/stderr.log")" ] ||
         fail "brinx.exe $arguments wrote on standard error: $(cat "$GAME_DIR/stderr.log")"
