@@ -15,7 +15,6 @@
 #include "update/script_process.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cwctype>
 #include <memory>
 
@@ -277,11 +276,11 @@ HANDLE openNullDevice() {
                        OPEN_EXISTING, 0, nullptr);
 }
 
+// Whether an environment entry, "NAME=value", sets the channel's variable. Windows matches
+// variable names without regard to case, so a parent's "brinx_update_channel" is replaced too.
 bool isChannelVariable(const std::string& entry) {
-    std::string prefix = entry.substr(0, sizeof channelVariable / sizeof(wchar_t));
-    for (char& c : prefix)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return prefix == "BRINX_UPDATE_CHANNEL=";
+    std::wstring name = widen(entry.substr(0, entry.find('=')), CP_UTF8);
+    return CompareStringOrdinal(name.c_str(), -1, channelVariable, -1, TRUE) == CSTR_EQUAL;
 }
 
 } // namespace
