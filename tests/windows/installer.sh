@@ -91,9 +91,13 @@ note "msiexec /i installs the programs, the update script and the readme into %L
 [ -f "$SHORTCUT" ] || fail "no Start-menu entry Brinx.lnk"
 shortcut=$(python3 "$HERE/read_shortcut.py" "$SHORTCUT") || fail "cannot read Brinx.lnk"
 target=$(sed -n 's/^target: //p' <<<"$shortcut")
-[ "$(within 60 "$WINE" winepath -u "$target" 2>/dev/null)" = "$PROGRAMS/brinx.exe" ] &&
+# The entry names the installed program, however Wine spells its Unix path; what winepath said,
+# and its status, go into the message when it does not.
+target_path=$(within 60 "$WINE" winepath -u "$target" 2>"$WORK/winepath.log")
+status=$?
+[ "$status" = 0 ] && [ -f "$target_path" ] && [ "$target_path" -ef "$PROGRAMS/brinx.exe" ] &&
     grep -qx 'arguments: --data-folder' <<<"$shortcut" ||
-    fail "the Start-menu entry starts: $shortcut"
+    fail "the Start-menu entry starts: $shortcut (winepath -u: '$target_path', status $status, $(cat "$WORK/winepath.log"))"
 icon=$(sed -n 's/^icon: //p' <<<"$shortcut")
 cmp -s "$ICON" "$(within 60 "$WINE" winepath -u "$icon" 2>/dev/null)" && grep -qx 'icon index: 0' <<<"$shortcut" ||
     fail "the Start-menu entry's icon is not the game's: $shortcut"
