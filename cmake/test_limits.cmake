@@ -2,14 +2,24 @@
 # limits: they count quiet-machine seconds and stretch while the machine is busy
 # (tests/support/waits.sh, quiet_clock.h, quiet_clock.py). CTest's TIMEOUT is one fixed number, so
 # it is the seconds a test needs on a quiet machine times BRINX_TEST_BACKSTOP: the most the waits
-# ever stretch them (their factor is at most 20), so the backstop never ends a test its own waits
-# would still allow.
+# ever stretch them (their factor is at most 20 times BRINX_TEST_SLOWNESS), so the backstop never
+# ends a test its own waits would still allow.
 #
 #   brinx_test_properties(<test>... PROPERTIES TIMEOUT <seconds> ...) in place of
 #       set_tests_properties: the TIMEOUT given is the quiet machine's;
 #   brinx_discover_tests(<target> ...) in place of gtest_discover_tests: listing the cases while
 #       building, and each case, may take a minute of a quiet machine.
-set(BRINX_TEST_BACKSTOP 20)
+#
+# BRINX_TEST_SLOWNESS: how many times as long the programs under test take as the plain build's.
+# The sanitizer build's take two to four times as long (the same tests side by side, in a plain and
+# a sanitizer build), so there a quiet machine counts as three times slower; every test gets the
+# number in its environment (tests/CMakeLists.txt), and its waits stretch by it.
+if(BRINX_SANITIZE)
+    set(BRINX_TEST_SLOWNESS 3)
+else()
+    set(BRINX_TEST_SLOWNESS 1)
+endif()
+math(EXPR BRINX_TEST_BACKSTOP "20 * ${BRINX_TEST_SLOWNESS}")
 
 function(brinx_test_properties)
     set(tests)

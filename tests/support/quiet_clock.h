@@ -11,8 +11,16 @@
 #include <sched.h>
 #include <unistd.h>
 
+// How many times as long the programs under test take as the plain build's: the number in
+// BRINX_TEST_SLOWNESS, set for every test of the sanitizer build (cmake/test_limits.cmake), else 1.
+inline int testSlowness() {
+    const char* value = std::getenv("BRINX_TEST_SLOWNESS");
+    int slowness = value ? std::atoi(value) : 1;
+    return slowness >= 1 && slowness <= 99 ? slowness : 1;
+}
+
 // How many times slower than a quiet machine of four or more cores this one runs now: 1 at the
-// least, 20 at the most.
+// least, 20 at the most, times testSlowness().
 inline double machineFactor() {
     cpu_set_t usable;
     CPU_ZERO(&usable);
@@ -38,7 +46,8 @@ inline double machineFactor() {
         }
     }
     double coresFactor = cores < 4 ? 4.0 / std::max(cores, 1) : 1.0;
-    return std::min(20.0, coresFactor * (1 + load / static_cast<double>(allCores)));
+    return std::min(20.0, coresFactor * (1 + load / static_cast<double>(allCores))) *
+           testSlowness();
 }
 
 class QuietClock {

@@ -8,9 +8,17 @@ import threading
 import time
 
 
+def slowness():
+    """How many times as long the programs under test take as the plain build's: the number in
+    BRINX_TEST_SLOWNESS, set for every test of the sanitizer build (cmake/test_limits.cmake), else
+    1."""
+    value = os.environ.get("BRINX_TEST_SLOWNESS", "")
+    return int(value) if value.isdigit() and 1 <= int(value) <= 99 else 1
+
+
 def machine_factor():
     """How many times slower than a quiet machine of four or more cores this one runs now: 1 at
-    the least, 20 at the most."""
+    the least, 20 at the most, times slowness()."""
     cores = len(os.sched_getaffinity(0))
     all_cores = os.cpu_count() or cores
     load = 0.0
@@ -22,7 +30,7 @@ def machine_factor():
     except (OSError, IndexError, ValueError):
         pass
     cores_factor = 4 / cores if cores < 4 else 1
-    return min(20.0, cores_factor * (1 + load / all_cores))
+    return min(20.0, cores_factor * (1 + load / all_cores)) * slowness()
 
 
 class QuietClock:

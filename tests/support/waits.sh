@@ -12,10 +12,14 @@
 # The rule, also kept by tests/support/quiet_clock.h and tests/support/quiet_clock.py: the
 # machine runs slower by a factor max(1, 4 / cores this process may use) times (1 + load / all
 # cores), where the load is the larger of the last minute's load average and the tasks that can
-# run right now (the one reading excluded), and the factor is at most 20.
+# run right now (the one reading excluded), and the factor is at most 20; all of it times
+# BRINX_TEST_SLOWNESS (1 unless set), the times as long the programs under test take as the plain
+# build's (cmake/test_limits.cmake).
 
 QUIET_CORES=$(nproc 2>/dev/null) || QUIET_CORES=1
 QUIET_ALL_CORES=$(getconf _NPROCESSORS_ONLN 2>/dev/null) || QUIET_ALL_CORES=$QUIET_CORES
+QUIET_SLOWNESS=${BRINX_TEST_SLOWNESS:-1}
+[[ $QUIET_SLOWNESS =~ ^[1-9][0-9]?$ ]] || QUIET_SLOWNESS=1
 
 # The factor now, in hundredths, into QUIET_FACTOR.
 read_quiet_factor() {
@@ -28,6 +32,7 @@ read_quiet_factor() {
     local cores_factor=$((QUIET_CORES < 4 ? 400 / QUIET_CORES : 100))
     QUIET_FACTOR=$((cores_factor * (100 * QUIET_ALL_CORES + load) / (100 * QUIET_ALL_CORES)))
     [ "$QUIET_FACTOR" -gt 2000 ] && QUIET_FACTOR=2000
+    QUIET_FACTOR=$((QUIET_FACTOR * QUIET_SLOWNESS))
     return 0
 }
 
