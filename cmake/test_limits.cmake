@@ -11,9 +11,10 @@
 #       building, and each case, may take a minute of a quiet machine.
 #
 # BRINX_TEST_SLOWNESS: how many times as long the programs under test take as the plain build's.
-# The sanitizer build's take two to four times as long (the same tests side by side, in a plain and
-# a sanitizer build), so there a quiet machine counts as three times slower; every test gets the
-# number in its environment (tests/CMakeLists.txt), and its waits stretch by it.
+# The sanitizer build's take one and a half to four times as long (the same real-window tests in
+# both builds side by side, and in the two stages of one test run), so there a quiet machine counts
+# as three times slower; every test gets the number in its environment (tests/CMakeLists.txt), and
+# its waits stretch by it.
 if(BRINX_SANITIZE)
     set(BRINX_TEST_SLOWNESS 3)
 else()
