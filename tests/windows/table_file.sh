@@ -49,7 +49,7 @@ while IFS='|' read -r what name links link expected; do
     output=$(cd "$case" && printf '1\n0\n' | "$WINE" "$TALLYVEX" "$name" 2>&1)
     status=$?
     if [ $status -ne "$([ "$expected" = new ] && echo 0 || echo 1)" ]; then
-        fail "$what" "status $status: ${output##*$'\n'}"
+        fail "$what" "status $status, after this output: '$output'"
     elif ! cmp -s "$case/elsewhere/scores.dat" "$root/$expected.dat"; then
         fail "$what" "the table behind the link does not hold the $expected table"
     elif [ "$expected" = new ] && [ "$(stat -c %i "$case/elsewhere/scores.dat")" = "$before" ]; then
