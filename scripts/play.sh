@@ -3,8 +3,9 @@
 # update script beside it, and Tallyvex; the tests, the Windows programs and the packages, and the
 # tools they need, are left to scripts/test.sh and a plain `cmake -S . -B build`, which set up
 # everything again in the same folder and build on what play.sh built. The build says one line a
-# step; its own output goes to build/play.log, whose end is shown when a step fails. The game keeps its files (highscores.dat and the update-check settings) in
-# the build folder, beside the executable.
+# step; its own output goes to build/play.log, whose end is shown when a step fails. The game keeps
+# its files (highscores.dat and the update-check settings) in the build folder, beside the
+# executable.
 set -euo pipefail
 BRINX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$BRINX_ROOT/scripts/deps.sh"
